@@ -1,0 +1,52 @@
+#pragma once
+// The one seam for everything that waits on a person: file dialogs, message boxes, pop-up menus,
+// the beep and opening addresses in the desktop. Windows ask through it; tests replace it.
+
+#include <QMessageBox>
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+class QMenu;
+class QWidget;
+
+class Prompts
+{
+public:
+    virtual ~Prompts() = default;
+
+    struct FileDialogOptions {
+        QString title;
+        QStringList nameFilters;
+        QString selectedFilter;
+        QString defaultSuffix;
+        bool confirmOverwrite = true;
+    };
+
+    // Empty text when the person cancels.
+    virtual QString openFile(QWidget *parent, const FileDialogOptions &options) = 0;
+    virtual QString saveFile(QWidget *parent, const FileDialogOptions &options) = 0;
+    // The chosen entry, or nullptr when the menu was dismissed.
+    virtual QAction *popupMenu(QMenu *menu, const QPoint &globalPos) = 0;
+    virtual void message(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text) = 0;
+    virtual void beep() = 0;
+    // Failures are not reported: the callers do not look at them.
+    virtual void openUrl(const QUrl &url) = 0;
+};
+
+// The real dialogs, menus and desktop.
+class DesktopPrompts : public Prompts
+{
+public:
+    QString openFile(QWidget *parent, const FileDialogOptions &options) override;
+    QString saveFile(QWidget *parent, const FileDialogOptions &options) override;
+    QAction *popupMenu(QMenu *menu, const QPoint &globalPos) override;
+    void message(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text) override;
+    void beep() override;
+    void openUrl(const QUrl &url) override;
+};
+
+// The prompts every window uses; tests install their own with setPrompts (nullptr restores the desktop).
+Prompts &prompts();
+void setPrompts(Prompts *replacement);
