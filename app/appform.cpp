@@ -1,14 +1,18 @@
 #include "app/appform.h"
 
 #include "app/identity.h"
+#include "app/memoconsolelog.h"
 #include "app/picturebox.h"
 #include "app/prompts.h"
 #include "app/translate.h"
 #include "app/zentrovaapplication.h"
 #include "compositing/nearestinteger.h"
+#include "video/fadevideoexport.h"
 #include "ui_appform.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
 
@@ -43,6 +47,16 @@ void translateTexts(QWidget *root)
         menu->setTitle(Translate(menu->title()));
 }
 
+// The application-starting cursor for as long as it lives.
+class BusyCursor
+{
+public:
+    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::BusyCursor); }
+    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor &) = delete;
+    BusyCursor &operator=(const BusyCursor &) = delete;
+};
+
 } // namespace
 
 TAppForm::TAppForm(QWidget *parent)
@@ -73,6 +87,11 @@ TAppForm::TAppForm(QWidget *parent)
 
     // The design's client area (577 × 431) holds the status bar but not the menu bar.
     ui->StatusBar1->setFixedHeight(19);
+    // The status bar's one panel; it stretches to the right edge so no text is cut.
+    m_statusPanel = new QLabel(ui->StatusBar1);
+    m_statusPanel->setObjectName(QStringLiteral("StatusPanel1"));
+    m_statusPanel->setMinimumWidth(50);
+    ui->StatusBar1->addWidget(m_statusPanel, 1);
     resize(577, 431 + ui->MainMenu1->sizeHint().height());
 
     Timer1 = new QTimer(this);
@@ -228,8 +247,62 @@ void TAppForm::Help2Click() {}
 // Export of the preview as a picture: wired by the picture-export work.
 void TAppForm::ExporttoImage1Click() {}
 
-// Export of the fade-in as a video: wired by the video-export work.
-void TAppForm::ExporttoVideo1Click() {}
+void TAppForm::setStatusText(const QString &text)
+{
+    m_statusPanel->setText(text);
+}
+
+void TAppForm::setExportCommandsEnabled(bool enabled)
+{
+    for (QWidget *button : std::initializer_list<QWidget *>{ui->BitBtn1, ui->BitBtn2})
+        button->setEnabled(enabled);
+    for (QAction *action : {ui->AddFile1, ui->LoadImage21, ui->LoadasImage11, ui->LoadasImage21, ui->ExporttoImage1,
+                            ui->ExporttoVideo1})
+        action->setEnabled(enabled);
+    setAcceptDrops(enabled);
+}
+
+void TAppForm::ExporttoVideo1Click()
+{
+    Prompts::FileDialogOptions saveDialog1;
+    saveDialog1.nameFilters = QStringList{
+        Translate(QStringLiteral("MP4 File (*.mp4)")),   Translate(QStringLiteral("WEBM File (*.webm)")),
+        Translate(QStringLiteral("MKV File (*.mkv)")),   Translate(QStringLiteral("FLV File (*.flv)")),
+        Translate(QStringLiteral("MOV File (*.mov)")),   Translate(QStringLiteral("AVI File (*.avi)")),
+        Translate(QStringLiteral("MPEG File (*.mpeg)")), Translate(QStringLiteral("WMV File (*.wmv)")),
+    };
+    saveDialog1.defaultSuffix = QStringLiteral("mp4");
+    saveDialog1.confirmOverwrite = true;
+    const QString outputFile = prompts().saveFile(this, saveDialog1);
+    if (outputFile.isEmpty())
+        return;
+
+    BusyCursor busy;
+    setExportCommandsEnabled(false);
+    // Back on however the export ends, also when an error passes to the error box.
+    const std::unique_ptr<TAppForm, void (*)(TAppForm *)> reenable(this, [](TAppForm *form) {
+        form->setExportCommandsEnabled(true);
+    });
+    setStatusText(Translate(QStringLiteral("Processing...")));
+
+    const FadeVideoJob job{outputFile, WorkFolder(), QCoreApplication::applicationDirPath() + QLatin1Char('/'),
+                           ui->TrackBar1->maximum(), ui->TrackBar1->value()};
+    const FadeVideoHooks hooks{
+        [this](int transparency) { ui->TrackBar1->setValue(transparency); },
+        [] { QCoreApplication::processEvents(); },
+        [this] { return previewPicture(); },
+    };
+    MemoConsoleLog log(ui->Memo1);
+    bool encoded = false;
+    try {
+        encoded = ExportFadeVideo(job, hooks, log);
+    } catch (...) {
+        setStatusText(Translate(QStringLiteral("Error")));
+        throw;
+    }
+    setStatusText(Translate(encoded ? QStringLiteral("Complete") : QStringLiteral("Error")));
+    prompts().beep();
+}
 
 // The update check and its menu entry: wired by the update-check work.
 void TAppForm::TimerCheckerTimer() {}

@@ -79,7 +79,12 @@ Q_SIGNALS:
     void previewComposed();
 
 private:
+    void setStatusText(const QString &text);
+    // Turns off the commands that load pictures or export while an export is running.
+    void setExportCommandsEnabled(bool enabled);
+
     std::unique_ptr<Ui::TAppForm> ui;
+    QLabel *m_statusPanel = nullptr;
     PreviewComposer m_composer;
     double m_zoomFactor = 0;
 };
