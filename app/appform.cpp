@@ -17,6 +17,7 @@
 #include <QScreen>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -55,6 +56,21 @@ public:
     ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
     BusyCursor(const BusyCursor &) = delete;
     BusyCursor &operator=(const BusyCursor &) = delete;
+};
+
+// Runs its action when the scope is left, by return or by an exception.
+class ScopeExit
+{
+public:
+    explicit ScopeExit(std::function<void()> action)
+        : m_action(std::move(action))
+    {}
+    ~ScopeExit() { m_action(); }
+    ScopeExit(const ScopeExit &) = delete;
+    ScopeExit &operator=(const ScopeExit &) = delete;
+
+private:
+    std::function<void()> m_action;
 };
 
 } // namespace
@@ -279,10 +295,8 @@ void TAppForm::ExporttoVideo1Click()
 
     BusyCursor busy;
     setExportCommandsEnabled(false);
-    // Back on however the export ends, also when an error passes to the error box.
-    const std::unique_ptr<TAppForm, void (*)(TAppForm *)> reenable(this, [](TAppForm *form) {
-        form->setExportCommandsEnabled(true);
-    });
+    // Back on however the export ends, also when an error passes on to the error box.
+    const ScopeExit reenable([this] { setExportCommandsEnabled(true); });
     setStatusText(Translate(QStringLiteral("Processing...")));
 
     const FadeVideoJob job{outputFile, WorkFolder(), QCoreApplication::applicationDirPath() + QLatin1Char('/'),
