@@ -19,16 +19,9 @@
 #include <QPaintEvent>
 #include <QPixmap>
 #include <QScreen>
-#include <QStyle>
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
-
-static void initAboutResources()
-{
-    // The pictures live in a static library: pull its resources in explicitly.
-    Q_INIT_RESOURCE(aboutbox);
-}
 
 namespace {
 
@@ -84,7 +77,6 @@ TAboutBox::TAboutBox(QWidget *owner, const Options &opts)
     , matrix(QStringLiteral("qel"), opts.random)
     , rainFont(makeRainFont())
 {
-    initAboutResources();
     ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
     // The rain paints every cell it touches opaquely, and a repaint starts from black anyway.
@@ -138,8 +130,6 @@ TAboutBox::TAboutBox(QWidget *owner, const Options &opts)
     QIcon icon = QApplication::windowIcon();
     if (icon.isNull())
         icon = QIcon(QStringLiteral(":/icons/zentrova.svg"));
-    if (icon.isNull())
-        icon = style()->standardIcon(QStyle::SP_ComputerIcon);
     ui->Image1->setPixmap(icon.pixmap(QSize(32, 32), devicePixelRatioF()));
     ui->Label2->setText(ProductName() + QLatin1Char(' ') + VersionString());
     ui->BitBtn1->setText(Translate(QStringLiteral("OK")));
