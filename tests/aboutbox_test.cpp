@@ -1,4 +1,5 @@
 #include "about/aboutbox.h"
+#include "app/appform.h"
 #include "app/identity.h"
 #include "app/prompts.h"
 
@@ -256,6 +257,25 @@ private Q_SLOTS:
         QCOMPARE(box->focusWidget(), box->findChild<QPushButton *>("BitBtn1"));
         QTest::mouseClick(box->findChild<QPushButton *>("BitBtn1"), Qt::LeftButton);
         QTRY_VERIFY(box.isNull());
+    }
+
+    void aboutCommandOpensTheWindowModallyAndFreesIt()
+    {
+        TAppForm form;
+        form.show();
+        QPointer<TAboutBox> seen;
+        QString title;
+        QTimer::singleShot(0, &form, [&] {
+            seen = qobject_cast<TAboutBox *>(QApplication::activeModalWidget());
+            if (seen) {
+                title = seen->windowTitle();
+                QCOMPARE(seen->parentWidget(), &form);
+                seen->close();
+            }
+        });
+        form.About1Click();
+        QCOMPARE(title, QStringLiteral("About Zentrova"));
+        QTRY_VERIFY(seen.isNull());
     }
 
     void dragsByTheBodyOnly_data()
