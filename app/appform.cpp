@@ -1,5 +1,6 @@
 #include "app/appform.h"
 
+#include "about/aboutbox.h"
 #include "app/identity.h"
 #include "app/picturebox.h"
 #include "app/prompts.h"
@@ -251,5 +252,9 @@ void TAppForm::UpdateNotifications1Click() {}
 // The feedback window: wired by the feedback work.
 void TAppForm::SendFeedback1Click() {}
 
-// The About window: wired by the About work.
-void TAppForm::About1Click() {}
+// Modal; the window frees itself when it closes.
+void TAppForm::About1Click()
+{
+    auto *box = new TAboutBox(this);
+    box->exec();
+}
