@@ -6,6 +6,7 @@
 #include "app/translate.h"
 #include "app/zentrovaapplication.h"
 #include "compositing/nearestinteger.h"
+#include "online/feedbackform.h"
 #include "ui_appform.h"
 
 #include <QDir>
@@ -235,8 +236,12 @@ void TAppForm::ExporttoVideo1Click() {}
 void TAppForm::TimerCheckerTimer() {}
 void TAppForm::UpdateNotifications1Click() {}
 
-// The feedback window: wired by the feedback work.
-void TAppForm::SendFeedback1Click() {}
+void TAppForm::SendFeedback1Click()
+{
+    // The window frees itself when exec() returns.
+    auto *form = new TFeedbackForm(FeedbackService{}, this);
+    form->exec();
+}
 
 // The About window: wired by the About work.
 void TAppForm::About1Click() {}
