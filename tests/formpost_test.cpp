@@ -1,5 +1,7 @@
 #include "online/formpost.h"
 
+#include "online/clientidentity.h"
+
 #include "support/localwebservice.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +13,6 @@ namespace {
 using Transport = LocalWebService::Transport;
 using Form = QList<QPair<QString, QString>>;
 
-const QString osText = QStringLiteral("Debian GNU/Linux 12 (bookworm) (Version 6.1, Build 0, 64-bit Edition)");
 
 class FormPostTest : public testing::TestWithParam<Transport>
 {
@@ -28,6 +29,7 @@ protected:
 TEST_P(FormPostTest, FormArrivesIntactAfterDecoding)
 {
     service.setReply(QStringLiteral("/form"), {200, "<version>2.3</version>\r\n"});
+    const QString osText = OsDescription();
     const QStringList lines{
         QStringLiteral("cmd=check"),
         QStringLiteral("os=") + osText,

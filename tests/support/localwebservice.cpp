@@ -76,8 +76,12 @@ void LocalWebService::Private::handle(const httplib::Request &request, httplib::
     received.path = QString::fromStdString(request.path);
     received.body = QByteArray::fromStdString(request.body);
     received.form = decodeForm(received.body);
-    for (const auto &[name, value] : request.headers)
+    for (const auto &[name, value] : request.headers) {
+        // httplib files the socket's addresses among the headers; the client never sent them.
+        if (name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT")
+            continue;
         received.headers.append({QByteArray::fromStdString(name), QByteArray::fromStdString(value)});
+    }
 
     Responder responder;
     {
