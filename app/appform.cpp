@@ -9,6 +9,7 @@
 #include "app/workfolder.h"
 #include "app/zentrovaapplication.h"
 #include "compositing/nearestinteger.h"
+#include "online/feedbackform.h"
 #include "ui_appform.h"
 
 #include <QCoreApplication>
@@ -249,8 +250,12 @@ void TAppForm::ExporttoVideo1Click() {}
 void TAppForm::TimerCheckerTimer() {}
 void TAppForm::UpdateNotifications1Click() {}
 
-// The feedback window: wired by the feedback work.
-void TAppForm::SendFeedback1Click() {}
+void TAppForm::SendFeedback1Click()
+{
+    // The window frees itself when exec() returns.
+    auto *form = new TFeedbackForm(FeedbackService{}, this);
+    form->exec();
+}
 
 // Modal; the window frees itself when it closes.
 void TAppForm::About1Click()
