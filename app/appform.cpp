@@ -1,5 +1,6 @@
 #include "app/appform.h"
 
+#include "about/aboutbox.h"
 #include "app/identity.h"
 #include "app/memoconsolelog.h"
 #include "app/picturebox.h"
@@ -9,6 +10,7 @@
 #include "app/workfolder.h"
 #include "app/zentrovaapplication.h"
 #include "compositing/nearestinteger.h"
+#include "online/feedbackform.h"
 #include "video/fadevideoexport.h"
 #include "ui_appform.h"
 
@@ -334,8 +336,16 @@ void TAppForm::ExporttoVideo1Click()
 void TAppForm::TimerCheckerTimer() {}
 void TAppForm::UpdateNotifications1Click() {}
 
-// The feedback window: wired by the feedback work.
-void TAppForm::SendFeedback1Click() {}
+void TAppForm::SendFeedback1Click()
+{
+    // The window frees itself when exec() returns.
+    auto *form = new TFeedbackForm(FeedbackService{}, this);
+    form->exec();
+}
 
-// The About window: wired by the About work.
-void TAppForm::About1Click() {}
+// Modal; the window frees itself when it closes.
+void TAppForm::About1Click()
+{
+    auto *box = new TAboutBox(this);
+    box->exec();
+}
