@@ -1,7 +1,10 @@
-#include <QApplication>
+#include "app/appform.h"
+#include "app/zentrovaapplication.h"
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    return 0;
+    ZentrovaApplication app(argc, argv);
+    TAppForm form;
+    form.show();
+    return app.exec();
 }
