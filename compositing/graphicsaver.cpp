@@ -4,6 +4,7 @@
 #include "compositing/bmpwriter.h"
 #include "compositing/pngwriter.h"
 
+#include <QFile>
 #include <QImageWriter>
 #include <QPainter>
 #include <QSaveFile>
@@ -53,8 +54,13 @@ void writeWithQt(const QImage &image, QIODevice &device, const char *format, int
     QImageWriter writer(&device, format);
     if (quality >= 0)
         writer.setQuality(quality);
-    if (!writer.write(image))
-        throw std::runtime_error(writer.errorString().toStdString());
+    if (!writer.write(image)) {
+        // Qt's encoders often report no more than "Unknown error"; say at least which one failed.
+        QString reason = Translate(QStringLiteral("the %1 encoder failed")).arg(QString::fromLatin1(format).toUpper());
+        if (writer.error() != QImageWriter::UnknownError)
+            reason += QStringLiteral(" (") + writer.errorString() + QLatin1Char(')');
+        throw std::runtime_error(reason.toStdString());
+    }
 }
 
 } // namespace
@@ -79,7 +85,7 @@ QStringList exportPictureFilters()
     };
 }
 
-void SaveGraphicAs(const QImage &graphic, const QString &format, const QString &fileName, PngCompression pngCompression)
+void SaveGraphicAs(const QImage &graphic, const QString &format, const QString &fileName, SavePurpose purpose)
 {
     const Format chosen = formatFromName(format);
     if (chosen == Format::None)
@@ -87,28 +93,46 @@ void SaveGraphicAs(const QImage &graphic, const QString &format, const QString &
     if (graphic.isNull())
         failToSave(fileName, Translate(QStringLiteral("there is no picture to save")));
 
-    // Written beside the target under a temporary name and renamed over it only when complete.
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        failToSave(fileName, file.errorString());
-    try {
+    const auto encode = [&](QIODevice &device) {
         switch (chosen) {
         case Format::Bmp:
-            writeBmp24(opaqueCopy(graphic, QImage::Format_BGR888), file);
+            writeBmp24(opaqueCopy(graphic, QImage::Format_BGR888), device);
             break;
         case Format::Png:
-            writePngRgb8(opaqueCopy(graphic, QImage::Format_RGB888), file, pngCompression == PngCompression::Fast ? 1 : 6);
+            writePngRgb8(opaqueCopy(graphic, QImage::Format_RGB888), device, purpose == SavePurpose::Scratch ? 1 : 6);
             break;
         case Format::Jpeg:
             // Qt's JPEG writer is baseline unless asked for progressive.
-            writeWithQt(opaqueCopy(graphic, QImage::Format_RGB888), file, "jpeg", 90);
+            writeWithQt(opaqueCopy(graphic, QImage::Format_RGB888), device, "jpeg", 90);
             break;
         case Format::Tiff:
-            writeWithQt(opaqueCopy(graphic, QImage::Format_RGB888), file, "tiff", -1);
+            writeWithQt(opaqueCopy(graphic, QImage::Format_RGB888), device, "tiff", -1);
             break;
         case Format::None:
             break;
         }
+    };
+
+    if (purpose == SavePurpose::Scratch) {
+        QFile file(fileName);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            failToSave(fileName, file.errorString());
+        try {
+            encode(file);
+            if (!file.flush())
+                throw std::runtime_error(file.errorString().toStdString());
+        } catch (const std::runtime_error &error) {
+            file.remove();
+            failToSave(fileName, QString::fromUtf8(error.what()));
+        }
+        return;
+    }
+
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        failToSave(fileName, file.errorString());
+    try {
+        encode(file);
     } catch (const std::runtime_error &error) {
         file.cancelWriting();
         failToSave(fileName, QString::fromUtf8(error.what()));

@@ -1,20 +1,22 @@
 #pragma once
 // Writes a picture to a file as BMP, JPEG, TIFF or PNG: the picture export and the video frames.
-// The file appears only when it is complete; a failed save leaves an existing file as it was.
 
 #include <QImage>
 #include <QString>
 #include <QStringList>
 
-// PNG compression: Normal for files people keep, Fast (zlib level 1) for the video frames, which
-// are deleted as soon as the encoder has read them.
-enum class PngCompression { Normal, Fast };
+// Keep: a file people keep. It is written beside the target under a temporary name, flushed to
+//   disk and renamed over the target only when complete, so a failed save leaves an existing
+//   file as it was; PNG uses zlib's usual level 6.
+// Scratch: a working file deleted soon after, such as a video frame. It is written in place
+//   without waiting for the disk, and removed again when the save fails; PNG uses zlib level 1.
+enum class SavePurpose { Keep, Scratch };
 
 // format is one of "bmp", "jpg" / "jpeg", "tif" / "tiff", "png", in any case, with or without a
 // leading point. Pictures with alpha are drawn over white first. Throws std::runtime_error with a
 // message a person understands for an unknown format, an empty picture or a failed write.
 void SaveGraphicAs(const QImage &graphic, const QString &format, const QString &fileName,
-                   PngCompression pngCompression = PngCompression::Normal);
+                   SavePurpose purpose = SavePurpose::Keep);
 
 // The format for a file name's extension (lower-cased), or an empty text when it is none of
 // .png, .jpg, .jpeg, .bmp, .tif, .tiff.

@@ -91,28 +91,25 @@ QImage LoadWmfPicture(const QByteArray &data)
 
     // Our font for the thirteen standard PostScript names libwmf maps every metafile font to.
     const MeasuringFont &font = measuringFont();
+    if (font.file.isEmpty())
+        fail("the metafile reader needs an installed font and found none");
     char *fontFolders[] = {const_cast<char *>(font.folder.constData()), nullptr};
     static const char *const standardNames[] = {
         "Times-Roman", "Times-Italic", "Times-Bold", "Times-BoldItalic",
         "Helvetica", "Helvetica-Oblique", "Helvetica-Bold", "Helvetica-BoldOblique",
         "Courier", "Courier-Oblique", "Courier-Bold", "Courier-BoldOblique", "Symbol"};
     wmfMapping fontFiles[std::size(standardNames) + 1] = {};
-    if (!font.file.isEmpty()) {
-        for (size_t i = 0; i < std::size(standardNames); ++i) {
-            fontFiles[i].name = const_cast<char *>(standardNames[i]);
-            fontFiles[i].mapping = const_cast<char *>(font.file.constData());
-        }
-        options.fontdirs = fontFolders;
-        options.font.ps = fontFiles;
-        flags |= WMF_OPT_FONTDIRS | WMF_OPT_FONTMAP;
+    for (size_t i = 0; i < std::size(standardNames); ++i) {
+        fontFiles[i].name = const_cast<char *>(standardNames[i]);
+        fontFiles[i].mapping = const_cast<char *>(font.file.constData());
     }
+    options.fontdirs = fontFolders;
+    options.font.ps = fontFiles;
+    flags |= WMF_OPT_FONTDIRS | WMF_OPT_FONTMAP;
 
     wmfAPI *rawApi = nullptr;
-    if (wmf_api_create(&rawApi, flags, &options) != wmf_E_None) {
-        if (rawApi)
-            wmf_api_destroy(rawApi);
+    if (wmf_api_create(&rawApi, flags, &options) != wmf_E_None)
         fail("the metafile reader could not be started");
-    }
     std::unique_ptr<wmfAPI, WmfApiDeleter> api(rawApi);
 
     // libwmf reads the buffer but declares it writable.
@@ -135,6 +132,8 @@ QImage LoadWmfPicture(const QByteArray &data)
     svgDevice->bbox = bbox;
     svgDevice->width = width;
     svgDevice->height = height;
+    // Bitmaps inside the metafile go into the SVG as data, not into files of their own.
+    svgDevice->flags |= WMF_SVG_INLINE_IMAGES;
     const wmf_error_t played = wmf_play(api.get(), 0, &bbox);
 
     char *buffer = nullptr;

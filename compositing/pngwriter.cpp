@@ -44,6 +44,9 @@ bool writeRows(png_structp png, png_infop info, const QImage &image, int zlibLev
     if (setjmp(png_jmpbuf(png)))
         return false;
     png_set_compression_level(png, zlibLevel);
+    // At the fastest level, trying all five row filters costs more than it saves.
+    if (zlibLevel <= 1)
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
     png_set_IHDR(png, info, png_uint_32(image.width()), png_uint_32(image.height()), 8, PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);

@@ -52,10 +52,11 @@ QImage decode(const QString &path, const char *format)
     return reader.read().convertToFormat(QImage::Format_RGB888);
 }
 
-std::string saveError(const QImage &image, const QString &format, const QString &fileName)
+std::string saveError(const QImage &image, const QString &format, const QString &fileName,
+                      SavePurpose purpose = SavePurpose::Keep)
 {
     try {
-        SaveGraphicAs(image, format, fileName);
+        SaveGraphicAs(image, format, fileName, purpose);
     } catch (const std::runtime_error &error) {
         return error.what();
     }
@@ -122,11 +123,13 @@ TEST_F(GraphicSaverTest, LosslessFormatsDecodeToThePreviewsPixels)
     const QImage expected = preview.convertToFormat(QImage::Format_RGB888);
     SaveGraphicAs(preview, "bmp", path("p.bmp"));
     SaveGraphicAs(preview, "png", path("p.png"));
-    SaveGraphicAs(preview, "png", path("fast.png"), PngCompression::Fast);
+    SaveGraphicAs(preview, "png", path("scratch.png"), SavePurpose::Scratch);
+    SaveGraphicAs(preview, "bmp", path("scratch.bmp"), SavePurpose::Scratch);
     SaveGraphicAs(preview, "tif", path("p.tif"));
     EXPECT_EQ(decode(path("p.bmp"), "bmp"), expected);
     EXPECT_EQ(decode(path("p.png"), "png"), expected);
-    EXPECT_EQ(decode(path("fast.png"), "png"), expected);
+    EXPECT_EQ(decode(path("scratch.png"), "png"), expected);
+    EXPECT_EQ(decode(path("scratch.bmp"), "bmp"), expected);
     EXPECT_EQ(decode(path("p.tif"), "tiff"), expected);
 }
 
@@ -227,9 +230,15 @@ TEST_F(GraphicSaverTest, FailedSaveLeavesTheExistingFileAndNoLeftovers)
     EXPECT_EQ(readAll(path("encoder/old.jpg")), before);
     EXPECT_EQ(QDir(path("encoder")).entryList(QDir::Files), QStringList{"old.jpg"});
 
+    // A scratch file that fails is not left behind half-written.
+    EXPECT_NE(saveError(pattern(70000, 1), "jpg", path("encoder/frame.jpg"), SavePurpose::Scratch), "");
+    EXPECT_FALSE(QFile::exists(path("encoder/frame.jpg")));
+
     // The folder is read-only.
     prepare("readonly");
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+    // The file itself stays writable for everyone: only the folder stands in the way.
+    QFile::setPermissions(path("readonly/old.jpg"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther);
     QFile::setPermissions(path("readonly"), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
     const QString target = path("readonly/old.jpg");
     const bool failedWithMessage = runWithoutOverride([&] {
