@@ -1,22 +1,27 @@
 #include "app/appform.h"
 
+#include "about/aboutbox.h"
 #include "app/helppage.h"
 #include "app/identity.h"
 #include "app/picturebox.h"
 #include "app/prompts.h"
 #include "app/translate.h"
+#include "app/versioninfo.h"
+#include "app/workfolder.h"
 #include "app/zentrovaapplication.h"
 #include "compositing/graphicsaver.h"
 #include "compositing/nearestinteger.h"
 #include "compositing/pictureloader.h"
+#include "online/feedbackform.h"
 #include "buildconfig.h"
 #include "ui_appform.h"
 
+#include <QCoreApplication>
 #include <QCursor>
-#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGuiApplication>
+#include <QStandardPaths>
 #include <QMenu>
 #include <QMimeData>
 #include <QScreen>
@@ -152,6 +157,7 @@ TAppForm::TAppForm(QWidget *parent)
         ZentrovaApplication::showError(QString::fromUtf8(error.what()));
     }
 
+    setAcceptDrops(true);
     Timer1->start();
     TimerChecker->start();
 }
@@ -160,15 +166,24 @@ TAppForm::~TAppForm() = default;
 
 void TAppForm::FormCreate()
 {
+    // An error here goes to the error box and leaves the rest undone: no caption, no work
+    // folder, sliders as designed. The window still opens and takes drops.
+    const QString program = QCoreApplication::applicationFilePath();
+    TEXEVersionData versionData;
+    ReadVersionInfo(program, versionData);
+
     AppIdentity identity;
-    identity.companyName = QStringLiteral("KESTRANI");
-    identity.productName = QStringLiteral("Zentrova");
-    identity.versionString = QStringLiteral("2.2");
+    identity.companyName = versionData.CompanyName;
+    identity.productName = versionData.ProductName;
+    identity.versionString = FormatVersionString(ReadFileVersionMS(program));
     identity.productTitle = identity.companyName + QStringLiteral(" - ") + identity.productName;
-    identity.workFolder = QDir::tempPath() + QLatin1Char('/');
     setAppIdentity(identity);
     setWindowTitle(ProductTitle());
-    setAcceptDrops(true);
+
+    identity.workFolder = ChooseWorkFolder(QCoreApplication::applicationDirPath(),
+                                           QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation),
+                                           identity.companyName, identity.productName);
+    setAppIdentity(identity);
     Resetle();
 }
 
@@ -383,8 +398,16 @@ void TAppForm::ExporttoVideo1Click() {}
 void TAppForm::TimerCheckerTimer() {}
 void TAppForm::UpdateNotifications1Click() {}
 
-// The feedback window: wired by the feedback work.
-void TAppForm::SendFeedback1Click() {}
+void TAppForm::SendFeedback1Click()
+{
+    // The window frees itself when exec() returns.
+    auto *form = new TFeedbackForm(FeedbackService{}, this);
+    form->exec();
+}
 
-// The About window: wired by the About work.
-void TAppForm::About1Click() {}
+// Modal; the window frees itself when it closes.
+void TAppForm::About1Click()
+{
+    auto *box = new TAboutBox(this);
+    box->exec();
+}

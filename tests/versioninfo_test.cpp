@@ -68,7 +68,8 @@ TEST(VersionInfo, FilesWithoutABlockRaiseTheSystemsError)
 
     // The program with its section renamed is a sound executable that lacks the block.
     QByteArray renamed = readAll(programFile);
-    const qsizetype at = renamed.indexOf(QByteArrayView(".zentrova_version\0", 18));
+    // The section name table comes last; the reader's own copy of the name sits in the program's data.
+    const qsizetype at = renamed.lastIndexOf(QByteArrayView(".zentrova_version\0", 18));
     ASSERT_GE(at, 0);
     renamed[at + 1] = 'Z';
     writeAll(dir.filePath(u"renamed"_s), renamed);
