@@ -1,6 +1,7 @@
 #include "app/appform.h"
 
 #include "about/aboutbox.h"
+#include "app/helppage.h"
 #include "app/identity.h"
 #include "app/memoconsolelog.h"
 #include "app/picturebox.h"
@@ -9,14 +10,21 @@
 #include "app/versioninfo.h"
 #include "app/workfolder.h"
 #include "app/zentrovaapplication.h"
+#include "compositing/graphicsaver.h"
 #include "compositing/nearestinteger.h"
+#include "compositing/pictureloader.h"
 #include "online/feedbackform.h"
+#include "buildconfig.h"
 #include "video/fadevideoexport.h"
 #include "ui_appform.h"
 
 #include <QCoreApplication>
+#include <QCursor>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QMimeData>
 #include <QScreen>
 #include <QStandardPaths>
 
@@ -52,7 +60,29 @@ void translateTexts(QWidget *root)
         menu->setTitle(Translate(menu->title()));
 }
 
-// The application-starting cursor for as long as it lives.
+QStringList localFiles(const QMimeData *data)
+{
+    QStringList paths;
+    if (!data)
+        return paths;
+    for (const QUrl &url : data->urls()) {
+        if (url.isLocalFile())
+            paths.append(url.toLocalFile());
+    }
+    return paths;
+}
+
+Prompts::FileDialogOptions openPictureDialog()
+{
+    Prompts::FileDialogOptions options;
+    options.title = Translate(QStringLiteral("Open"));
+    options.nameFilters = openPictureFilters();
+    options.selectedFilter = options.nameFilters.constFirst();
+    options.defaultSuffix = QStringLiteral("png");
+    return options;
+}
+
+// The busy cursor for the length of a blocking export, put back however the export ends.
 class BusyCursor
 {
 public:
@@ -262,20 +292,127 @@ void TAppForm::TrackBar3Change() { AlphaBlendYap(); }
 
 void TAppForm::TrackBar4Change() { AlphaBlendYap(); }
 
-// Loading pictures, drops, help and exit: wired by the picture-loading work.
-void TAppForm::BitBtn1Click() {}
-void TAppForm::BitBtn2Click() {}
-void TAppForm::AddFile1Click() {}
-void TAppForm::LoadImage21Click() {}
-void TAppForm::LoadImage1(const QString &) {}
-void TAppForm::LoadImage2(const QString &) {}
-void TAppForm::LoadasImage11Click() {}
-void TAppForm::LoadasImage21Click() {}
-void TAppForm::Exit1Click() {}
-void TAppForm::Help2Click() {}
+void TAppForm::BitBtn1Click()
+{
+    const QString fileName = prompts().openFile(this, openPictureDialog());
+    if (!fileName.isEmpty())
+        LoadImage1(fileName);
+}
 
-// Export of the preview as a picture: wired by the picture-export work.
-void TAppForm::ExporttoImage1Click() {}
+void TAppForm::BitBtn2Click()
+{
+    const QString fileName = prompts().openFile(this, openPictureDialog());
+    if (!fileName.isEmpty())
+        LoadImage2(fileName);
+}
+
+void TAppForm::AddFile1Click()
+{
+    if (ui->BitBtn1->isEnabled())
+        BitBtn1Click();
+    else
+        prompts().beep();
+}
+
+void TAppForm::LoadImage21Click()
+{
+    if (ui->BitBtn2->isEnabled())
+        BitBtn2Click();
+    else
+        prompts().beep();
+}
+
+void TAppForm::LoadImage1(const QString &imageFilename)
+{
+    Resetle();
+    // LoadPicture throws before anything is replaced, so a file that fails keeps the old picture,
+    // caption and hint.
+    setBasePicture(LoadPicture(imageFilename));
+    ui->Label1->setText(imageFilename);
+    ui->Label1->setToolTip(imageFilename);
+    ui->Label1->adjustSize();
+    AlphaBlendYap();
+}
+
+void TAppForm::LoadImage2(const QString &imageFilename)
+{
+    Resetle();
+    setOverlayPicture(LoadPicture(imageFilename));
+    ui->Label2->setText(imageFilename);
+    ui->Label2->setToolTip(imageFilename);
+    ui->Label2->adjustSize();
+    m_zoomFactor = 1;
+    AlphaBlendYap();
+}
+
+void TAppForm::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!localFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TAppForm::dropEvent(QDropEvent *event)
+{
+    const QStringList paths = localFiles(event->mimeData());
+    if (paths.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // The menus wait until the drop is finished: a menu's own event loop inside the drop event
+    // would keep the dragging program waiting for the drop's answer.
+    QMetaObject::invokeMethod(this, [this, paths] { WMDropFiles(paths); }, Qt::QueuedConnection);
+}
+
+void TAppForm::WMDropFiles(const QStringList &paths)
+{
+    for (const QString &path : paths) {
+        DroppedFile = path;
+        // One file that fails to load is reported, and the files after it are still offered.
+        try {
+            prompts().popupMenu(PopupMenu1, QCursor::pos());
+        } catch (const std::exception &error) {
+            ZentrovaApplication::showError(QString::fromUtf8(error.what()));
+        }
+    }
+}
+
+void TAppForm::LoadasImage11Click() { LoadImage1(DroppedFile); }
+
+void TAppForm::LoadasImage21Click() { LoadImage2(DroppedFile); }
+
+void TAppForm::Exit1Click()
+{
+    QCoreApplication::quit();
+}
+
+void TAppForm::Help2Click()
+{
+    // Whether a browser opened is not looked at, and nothing about it is reported.
+    try {
+        prompts().openUrl(HelpPageUrl(QString::fromUtf8(BuildConfig::SiteUrl), ProductName()));
+    } catch (...) {
+    }
+}
+
+void TAppForm::ExporttoImage1Click()
+{
+    const QImage preview = previewPicture();
+    if (preview.isNull())
+        throw std::runtime_error(
+            Translate(QStringLiteral("There is no preview to export: the two pictures do not overlap at these settings")).toStdString());
+
+    Prompts::FileDialogOptions options;
+    options.title = Translate(QStringLiteral("Export to Image"));
+    options.nameFilters = exportPictureFilters();
+    options.selectedFilter = options.nameFilters.constFirst();
+    options.defaultSuffix = QStringLiteral("png");
+    options.confirmOverwrite = true;
+    const QString fileName = prompts().saveFile(this, options);
+    if (fileName.isEmpty())
+        return;
+    // Only the name's extension decides the format, not the filter entry chosen in the dialog.
+    BusyCursor busy;
+    SaveGraphicAs(preview, exportFormatForFileName(fileName), fileName);
+}
 
 void TAppForm::setStatusText(const QString &text)
 {

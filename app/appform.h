@@ -47,6 +47,8 @@ public:
     void LoadImage21Click();
     void LoadImage1(const QString &imageFilename);
     void LoadImage2(const QString &imageFilename);
+    // Offers the drop menu for each dropped file in turn, at the mouse cursor.
+    void WMDropFiles(const QStringList &paths);
     void LoadasImage11Click();
     void LoadasImage21Click();
     void Exit1Click();
@@ -70,9 +72,13 @@ public:
     QTimer *Timer1 = nullptr;
     QTimer *TimerChecker = nullptr;
     QMenu *PopupMenu1 = nullptr;
+    // The full path of the dropped file whose drop menu is open, or was opened last.
+    QString DroppedFile;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 Q_SIGNALS:
     // Emitted at the end of every composition (whether or not the pictures overlapped).

@@ -1,9 +1,8 @@
 #include "video/framefiles.h"
 
-#include <QFile>
-#include <QImageWriter>
+#include "compositing/graphicsaver.h"
 
-#include <stdexcept>
+#include <QFile>
 
 QString frameFileName(const QString &workFolder, int number)
 {
@@ -12,12 +11,8 @@ QString frameFileName(const QString &workFolder, int number)
 
 void writeFrame(const QImage &picture, const QString &fileName)
 {
-    // Frames live only until the encoder has read them, so speed beats size.
-    QImageWriter writer(fileName, "png");
-    writer.setCompression(1);
-    if (!writer.write(picture))
-        throw std::runtime_error("Cannot write the video frame " + fileName.toStdString() + ": "
-                                 + writer.errorString().toStdString());
+    // Frames live only until the encoder has read them: speed beats size and safe replacement.
+    SaveGraphicAs(picture, QStringLiteral("png"), fileName, SavePurpose::Scratch);
 }
 
 void removeFrames(const QString &workFolder)

@@ -8,7 +8,8 @@
 // workFolder ends in a separator; number counts from 1.
 QString frameFileName(const QString &workFolder, int number);
 
-// Writes picture as a quickly compressed PNG; raises std::runtime_error when it cannot.
+// Writes picture as a quickly compressed PNG; raises std::runtime_error with the file's name
+// when it cannot.
 void writeFrame(const QImage &picture, const QString &fileName);
 
 // Deletes 1.png, 2.png, ... up to the first number without a file; the encoder reads the same run.
