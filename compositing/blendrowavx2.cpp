@@ -1,5 +1,6 @@
 #include "compositing/blendrows.h"
 
+#include <cstdint>
 #include <immintrin.h>
 
 namespace {
@@ -27,15 +28,22 @@ void blendRowAvx2(unsigned char *base, const unsigned char *overlay, std::ptrdif
     const __m256i baseWeight = _mm256_set1_epi16(static_cast<short>(t));
     const __m256i overlayWeight = _mm256_set1_epi16(static_cast<short>(256 - t));
 
-    // Last block first, stored last: see the SSE2 row.
+    // First and last block are mixed from the untouched bytes up front and stored at the end (see the
+    // SSE2 row); in between the base is walked on 32-byte boundaries, which keeps loads and stores
+    // from straddling cache lines and measurably helps on large pictures.
     const std::ptrdiff_t lastAt = bytes - width;
     const __m256i last = mix(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(base + lastAt)),
                              _mm256_loadu_si256(reinterpret_cast<const __m256i *>(overlay + lastAt)),
                              baseWeight, overlayWeight);
-    for (std::ptrdiff_t i = 0; i < lastAt; i += width) {
-        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(base + i));
+    const __m256i first = mix(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(base)),
+                              _mm256_loadu_si256(reinterpret_cast<const __m256i *>(overlay)),
+                              baseWeight, overlayWeight);
+    std::ptrdiff_t i = std::ptrdiff_t(-reinterpret_cast<std::uintptr_t>(base) & (width - 1)); // to the next boundary
+    for (; i < lastAt; i += width) {
+        const __m256i b = _mm256_load_si256(reinterpret_cast<const __m256i *>(base + i));
         const __m256i o = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(overlay + i));
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(base + i), mix(b, o, baseWeight, overlayWeight));
+        _mm256_store_si256(reinterpret_cast<__m256i *>(base + i), mix(b, o, baseWeight, overlayWeight));
     }
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(base), first);
     _mm256_storeu_si256(reinterpret_cast<__m256i *>(base + lastAt), last);
 }
