@@ -1,0 +1,85 @@
+#pragma once
+// The main window: the two pictures, the four sliders, the blended preview and the menus that
+// reach every other feature. It reads its controls, calls the core and shows what comes back.
+
+#include "compositing/previewcomposer.h"
+
+#include <QMainWindow>
+#include <QTimer>
+
+#include <memory>
+
+namespace Ui {
+class TAppForm;
+}
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QSlider;
+class PictureBox;
+
+class TAppForm : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit TAppForm(QWidget *parent = nullptr);
+    ~TAppForm() override;
+
+    // Start-up and layout
+    void FormCreate();
+    void FormResize();
+    int ScaleDimension(int x) const;
+    void Timer1Timer();
+
+    // Composition
+    void AlphaBlendYap();
+    void Resetle();
+    void TrackBar1Change();
+    void TrackBar2Change();
+    void TrackBar3Change();
+    void TrackBar4Change();
+
+    // Commands
+    void BitBtn1Click();
+    void BitBtn2Click();
+    void AddFile1Click();
+    void LoadImage21Click();
+    void LoadImage1(const QString &imageFilename);
+    void LoadImage2(const QString &imageFilename);
+    void LoadasImage11Click();
+    void LoadasImage21Click();
+    void Exit1Click();
+    void Help2Click();
+    void ExporttoImage1Click();
+    void ExporttoVideo1Click();
+    void TimerCheckerTimer();
+    void UpdateNotifications1Click();
+    void SendFeedback1Click();
+    void About1Click();
+
+    // The loaded pictures (not the boxes' display copies); they do not recompose by themselves.
+    void setBasePicture(const QImage &picture);
+    void setOverlayPicture(const QImage &picture);
+    double zoomFactor() const { return m_zoomFactor; }
+    void setZoomFactor(double factor) { m_zoomFactor = factor; }
+    SliderPositions sliderPositions() const;
+    // What the preview box shows: Format_BGR888, null when empty.
+    QImage previewPicture() const;
+
+    QTimer *Timer1 = nullptr;
+    QTimer *TimerChecker = nullptr;
+    QMenu *PopupMenu1 = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+Q_SIGNALS:
+    // Emitted at the end of every composition (whether or not the pictures overlapped).
+    void previewComposed();
+
+private:
+    std::unique_ptr<Ui::TAppForm> ui;
+    PreviewComposer m_composer;
+    double m_zoomFactor = 0;
+};

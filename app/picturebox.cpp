@@ -1,0 +1,47 @@
+#include "app/picturebox.h"
+
+#include <QPainter>
+
+PictureBox::PictureBox(QWidget *parent)
+    : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
+
+void PictureBox::setPicture(const QImage &picture)
+{
+    m_picture = picture;
+    m_scaled = QPixmap();
+    update();
+}
+
+QRect PictureBox::pictureRect() const
+{
+    if (m_picture.isNull())
+        return {};
+    const QSize fitted = m_picture.size().scaled(size(), Qt::KeepAspectRatio);
+    return QRect(QPoint(0, 0), fitted);
+}
+
+void PictureBox::resizeEvent(QResizeEvent *event)
+{
+    m_scaled = QPixmap();
+    QWidget::resizeEvent(event);
+}
+
+void PictureBox::paintEvent(QPaintEvent *)
+{
+    if (m_picture.isNull())
+        return;
+    const qreal ratio = devicePixelRatioF();
+    const QRect target = pictureRect();
+    if (target.isEmpty())
+        return;
+    if (m_scaled.isNull()) {
+        const QSize devicePixels = (QSizeF(target.size()) * ratio).toSize();
+        m_scaled = QPixmap::fromImage(m_picture.scaled(devicePixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        m_scaled.setDevicePixelRatio(ratio);
+    }
+    QPainter painter(this);
+    painter.drawPixmap(target.topLeft(), m_scaled);
+}

@@ -1,0 +1,71 @@
+#include "app/prompts.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMenu>
+
+QString DesktopPrompts::openFile(QWidget *parent, const FileDialogOptions &options)
+{
+    QFileDialog dialog(parent, options.title);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters(options.nameFilters);
+    if (!options.selectedFilter.isEmpty())
+        dialog.selectNameFilter(options.selectedFilter);
+    dialog.setDefaultSuffix(options.defaultSuffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+QString DesktopPrompts::saveFile(QWidget *parent, const FileDialogOptions &options)
+{
+    QFileDialog dialog(parent, options.title);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters(options.nameFilters);
+    if (!options.selectedFilter.isEmpty())
+        dialog.selectNameFilter(options.selectedFilter);
+    dialog.setDefaultSuffix(options.defaultSuffix);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !options.confirmOverwrite);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+QAction *DesktopPrompts::popupMenu(QMenu *menu, const QPoint &globalPos)
+{
+    return menu->exec(globalPos);
+}
+
+void DesktopPrompts::message(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text)
+{
+    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+void DesktopPrompts::beep()
+{
+    QApplication::beep();
+}
+
+void DesktopPrompts::openUrl(const QUrl &url)
+{
+    QDesktopServices::openUrl(url);
+}
+
+namespace {
+Prompts *installedPrompts = nullptr;
+}
+
+Prompts &prompts()
+{
+    static DesktopPrompts desktop;
+    return installedPrompts ? *installedPrompts : desktop;
+}
+
+void setPrompts(Prompts *replacement)
+{
+    installedPrompts = replacement;
+}

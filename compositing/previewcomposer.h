@@ -1,0 +1,38 @@
+#pragma once
+// The preview: the overlay laid over the base with the four slider values. The preview, the picture
+// export and every video frame come out of compose(), so what is shown is what is saved.
+
+#include <QImage>
+
+struct SliderPositions {
+    int transparency = 125; // 0..250, the base's weight in 256ths
+    int zoom = 100;         // 1..1000 percent (the composition itself uses the zoom factor)
+    int x = 0;              // 0..99 percent of the base width
+    int y = 0;              // 0..99 percent of the base height
+};
+
+class PreviewComposer
+{
+public:
+    // The pictures as loaded; each is flattened over white into 24 bits once, here.
+    void setBase(const QImage &picture);
+    void setOverlay(const QImage &picture);
+
+    const QImage &base() const { return m_base; }
+    const QImage &overlay() const { return m_overlay; }
+
+    // The blended base (Format_BGR888, base size), or a null image when the two do not overlap.
+    // Throws std::runtime_error when a picture is missing or too large to compose.
+    QImage compose(const SliderPositions &sliders, double zoomFactor) const;
+
+private:
+    QImage m_base;
+    QImage m_overlay;
+};
+
+// A picture flattened over white into 24 bits (Format_BGR888); throws when it cannot be allocated.
+QImage FlattenOverWhite(const QImage &picture);
+
+// Nearest-neighbour stretch of source to width × height, producing only the columns and rows from
+// (left, top) of size clipWidth × clipHeight: exactly those pixels of the whole stretched picture.
+QImage StretchNearestClipped(const QImage &source, int width, int height, int left, int top, int clipWidth, int clipHeight);

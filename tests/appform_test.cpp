@@ -1,0 +1,125 @@
+// The main window: layout, start-up composition and the sliders' recomposition.
+
+#include "app/appform.h"
+#include "app/picturebox.h"
+#include "support/guitestmain.h"
+#include "support/recordingprompts.h"
+
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTest>
+
+class AppFormTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    static QSlider *slider(TAppForm &form, const char *name) { return form.findChild<QSlider *>(name); }
+    static PictureBox *box(TAppForm &form, const char *name) { return form.findChild<PictureBox *>(name); }
+
+    // A form whose start timer has composed the first preview.
+    static void waitForFirstPreview(TAppForm &form, QSignalSpy &spy)
+    {
+        QTRY_COMPARE(spy.count(), 1);
+        QVERIFY(!form.Timer1->isActive());
+    }
+
+private Q_SLOTS:
+    void firstPreviewIsComposedOnceByTheStartTimer()
+    {
+        TAppForm form;
+        QSignalSpy composed(&form, &TAppForm::previewComposed);
+        QCOMPARE(composed.count(), 0); // creating the window composes nothing
+        QVERIFY(form.previewPicture().isNull());
+        form.show();
+        waitForFirstPreview(form, composed);
+        QTest::qWait(50);
+        QCOMPARE(composed.count(), 1);
+        QCOMPARE(form.previewPicture().size(), QSize(715, 715));
+        QCOMPARE(form.zoomFactor(), 1.0);
+        QCOMPARE(form.windowTitle(), QStringLiteral("KESTRANI - Zentrova"));
+    }
+
+    void pictureBoxesFollowTheClientWidth_data()
+    {
+        QTest::addColumn<int>("clientWidth");
+        QTest::addColumn<int>("side");
+        QTest::addColumn<QList<int>>("lefts");
+        QTest::newRow("design") << 577 << 175 << QList<int>{8, 193, 378};
+        QTest::newRow("narrow") << 330 << 100 << QList<int>{8, 118, 228};
+        QTest::newRow("wide") << 800 << 242 << QList<int>{8, 260, 512};
+    }
+
+    void pictureBoxesFollowTheClientWidth()
+    {
+        QFETCH(int, clientWidth);
+        QFETCH(int, side);
+        QFETCH(QList<int>, lefts);
+        TAppForm form;
+        form.resize(clientWidth, 500);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCOMPARE(form.width(), clientWidth);
+        const char *names[] = {"Image1", "Image2", "Image3"};
+        for (int i = 0; i < 3; ++i) {
+            const PictureBox *picture = box(form, names[i]);
+            QCOMPARE(picture->geometry(), QRect(lefts[i], 227, side, side));
+        }
+    }
+
+    void slidersRecomposeOnlyWhenTheyMove()
+    {
+        TAppForm form;
+        QSignalSpy composed(&form, &TAppForm::previewComposed);
+        form.show();
+        waitForFirstPreview(form, composed);
+        composed.clear();
+
+        slider(form, "TrackBar3")->setValue(50);
+        QCOMPARE(composed.count(), 1);
+        slider(form, "TrackBar3")->setValue(50); // the position it has: nothing
+        QCOMPARE(composed.count(), 1);
+        slider(form, "TrackBar2")->setValue(300);
+        QCOMPARE(form.zoomFactor(), 3.0);
+        QCOMPARE(composed.count(), 2);
+        slider(form, "TrackBar1")->setValue(400); // clamped to 250
+        QCOMPARE(slider(form, "TrackBar1")->value(), 250);
+        QCOMPARE(composed.count(), 3);
+
+        composed.clear();
+        form.Resetle(); // three sliders moved back, each recomposes once
+        QCOMPARE(composed.count(), 3);
+        QCOMPARE(form.sliderPositions().transparency, 125);
+        QCOMPARE(form.zoomFactor(), 1.0);
+        form.Resetle(); // all at their reset positions: nothing at all
+        QCOMPARE(composed.count(), 3);
+    }
+
+    void previewFollowsTheSliders()
+    {
+        TAppForm form;
+        QSignalSpy composed(&form, &TAppForm::previewComposed);
+        form.show();
+        waitForFirstPreview(form, composed);
+
+        slider(form, "TrackBar2")->setValue(1); // 7 × 7 overlay: still a preview
+        QVERIFY(!form.previewPicture().isNull());
+        form.setOverlayPicture(QImage(149, 149, QImage::Format_RGB32));
+        form.AlphaBlendYap(); // a 1-pixel overlay counts as no overlap
+        QVERIFY(form.previewPicture().isNull());
+    }
+
+    void escapingErrorsReachTheErrorBox()
+    {
+        RecordingPrompts answers;
+        QObject thrower;
+        QTimer::singleShot(0, &thrower, [] { throw std::runtime_error("Bitmaps must be 24 bit"); });
+        QTRY_COMPARE(answers.messages.size(), size_t(1));
+        QCOMPARE(answers.messages[0].title, QStringLiteral("Zentrova"));
+        QCOMPARE(answers.messages[0].text, QStringLiteral("Bitmaps must be 24 bit."));
+        QCOMPARE(answers.messages[0].icon, QMessageBox::Critical);
+    }
+};
+
+ZENTROVA_GUI_TEST_MAIN(AppFormTest)
+#include "appform_test.moc"

@@ -1,0 +1,186 @@
+#include "compositing/blendkernel.h"
+#include "compositing/nearestinteger.h"
+#include "compositing/previewcomposer.h"
+
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QImage solid(int width, int height, QColor colour, QImage::Format format = QImage::Format_RGB32)
+{
+    QImage image(width, height, format);
+    image.fill(colour);
+    return image;
+}
+
+// A picture whose every pixel differs from its neighbours, so a wrong source row or column shows.
+QImage gradient(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgb(x * 7 % 256, y * 13 % 256, (x + y) * 3 % 256));
+    return image;
+}
+
+QRgb pixelAt(const QImage &image, int x, int y) { return image.pixel(x, y) | 0xff000000u; }
+
+struct RoundingCase {
+    qint64 n;
+    double factor;
+    qint64 expected;
+};
+
+TEST(NearestIntegerTest, RoundsTheExtendedProductHalfToEven)
+{
+    const RoundingCase cases[] = {
+        {30, 715.0 / 100, 215},  // 214.5 in decimal, a little above in binary
+        {5, 10.0 / 100, 1},      // 0.5 in decimal, a little above in binary
+        {715, 1.1, 787},         // 786.5 in decimal
+        {1, 50.0 / 100, 0},      // a true half goes to the even integer
+        {3, 50.0 / 100, 2},
+        {715, 1.25, 894},        // 893.75
+        {715, 0.01, 7},
+        {149, 0.01, 1},
+        {150, 0.01, 2},
+        {99, 715.0 / 100, 708},  // 707.85
+    };
+    for (const RoundingCase &c : cases)
+        EXPECT_EQ(NearestInteger(c.n, c.factor), c.expected) << c.n << " x " << c.factor;
+}
+
+TEST(NearestIntegerTest, ZoomFactorIsThePercentage)
+{
+    EXPECT_EQ(PercentToFactor(100), 1.0);
+    EXPECT_EQ(PercentToFactor(125), 1.25);
+    EXPECT_EQ(PercentToFactor(1), 0.01);
+    EXPECT_EQ(PercentToFactor(110), 1.1);
+}
+
+struct ComposeCase {
+    const char *name;
+    QSize base;
+    QSize overlay;
+    SliderPositions sliders;
+    double zoom;
+};
+
+class ComposeMatchesWholeStretch : public testing::TestWithParam<ComposeCase>
+{};
+
+// The composer stretches only what can fall on the base; the result must be exactly what stretching
+// the whole overlay and blending it gives.
+TEST_P(ComposeMatchesWholeStretch, Case)
+{
+    const ComposeCase &c = GetParam();
+    PreviewComposer composer;
+    composer.setBase(gradient(c.base.width(), c.base.height()));
+    composer.setOverlay(gradient(c.overlay.width(), c.overlay.height()).mirrored(true, false));
+    const QImage preview = composer.compose(c.sliders, c.zoom);
+
+    const int w = int(NearestInteger(c.overlay.width(), c.zoom));
+    const int h = int(NearestInteger(c.overlay.height(), c.zoom));
+    QImage whole = StretchNearestClipped(composer.overlay(), w, h, 0, 0, w, h);
+    QImage expected = composer.base().copy();
+    const int x = int(NearestInteger(c.sliders.x, c.base.width() / 100.0));
+    const int y = int(NearestInteger(c.sliders.y, c.base.height() / 100.0));
+    const bool overlapped = BlendBitmap24({expected.bits(), expected.bytesPerLine(), expected.width(), expected.height()},
+                                          {whole.bits(), whole.bytesPerLine(), whole.width(), whole.height()}, x, y,
+                                          c.sliders.transparency);
+    ASSERT_EQ(!preview.isNull(), overlapped);
+    if (overlapped) {
+        EXPECT_EQ(preview.format(), QImage::Format_BGR888);
+        EXPECT_EQ(preview, expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, ComposeMatchesWholeStretch, testing::Values(
+    ComposeCase{"zoom125", {120, 90}, {120, 90}, {125, 125, 0, 0}, 1.25},
+    ComposeCase{"zoom1000", {64, 48}, {30, 20}, {60, 1000, 10, 20}, 10.0},
+    ComposeCase{"shrunk", {100, 100}, {300, 200}, {0, 33, 5, 5}, 0.33},
+    ComposeCase{"offsetFar", {101, 77}, {40, 40}, {250, 100, 99, 99}, 1.0},
+    ComposeCase{"overlayLarger", {50, 40}, {90, 70}, {125, 100, 30, 40}, 1.0}),
+    [](const testing::TestParamInfo<ComposeCase> &info) { return std::string(info.param.name); });
+
+TEST(PreviewComposerTest, DefaultPositionsBlendTheWholeOverlay)
+{
+    PreviewComposer composer;
+    composer.setBase(solid(715, 715, QColor(200, 100, 0)));
+    composer.setOverlay(solid(715, 715, QColor(100, 200, 255)));
+    const QImage preview = composer.compose({}, 1.0);
+    ASSERT_EQ(preview.size(), QSize(715, 715));
+    // 200 under 100 at 125 gives 148, 100 under 200 gives 151, 0 under 255 gives 130.
+    EXPECT_EQ(pixelAt(preview, 0, 0), qRgb(148, 151, 130));
+    EXPECT_EQ(pixelAt(preview, 714, 714), qRgb(148, 151, 130));
+}
+
+TEST(PreviewComposerTest, OffsetsArePercentOfTheBase)
+{
+    PreviewComposer composer;
+    composer.setBase(solid(715, 715, Qt::red));
+    composer.setOverlay(solid(715, 715, Qt::blue));
+
+    QImage preview = composer.compose({0, 100, 30, 0}, 1.0); // X = 30 puts the overlay at 215, not 214
+    EXPECT_EQ(pixelAt(preview, 214, 0), qRgb(255, 0, 0));
+    EXPECT_EQ(pixelAt(preview, 215, 0), qRgb(0, 0, 255));
+
+    preview = composer.compose({0, 100, 99, 99}, 1.0); // 708: seven columns and rows of overlap
+    EXPECT_EQ(pixelAt(preview, 707, 707), qRgb(255, 0, 0));
+    EXPECT_EQ(pixelAt(preview, 708, 708), qRgb(0, 0, 255));
+    EXPECT_EQ(pixelAt(preview, 708, 707), qRgb(255, 0, 0));
+}
+
+TEST(PreviewComposerTest, TinyScaledOverlayEmptiesThePreview)
+{
+    PreviewComposer composer;
+    composer.setBase(solid(715, 715, Qt::red));
+    composer.setOverlay(solid(715, 715, Qt::blue));
+    EXPECT_FALSE(composer.compose({125, 1, 0, 0}, 0.01).isNull()); // 7 × 7
+
+    composer.setOverlay(solid(149, 149, Qt::blue));
+    EXPECT_TRUE(composer.compose({125, 1, 0, 0}, 0.01).isNull()); // 1 × 1 counts as no overlap
+    composer.setOverlay(solid(150, 150, Qt::blue));
+    EXPECT_FALSE(composer.compose({125, 1, 0, 0}, 0.01).isNull()); // 2 × 2
+
+    composer.setBase(solid(50, 50, Qt::red)); // on a small base X = 99 lies outside
+    composer.setOverlay(solid(50, 50, Qt::blue));
+    EXPECT_TRUE(composer.compose({125, 100, 99, 0}, 1.0).isNull());
+}
+
+TEST(PreviewComposerTest, TransparentPartsShowWhite)
+{
+    PreviewComposer composer;
+    QImage base = solid(20, 20, Qt::transparent, QImage::Format_ARGB32);
+    QImage overlay = solid(20, 20, QColor(0, 0, 0, 0), QImage::Format_ARGB32);
+    {
+        QPainter painter(&overlay);
+        painter.fillRect(0, 0, 10, 20, QColor(0, 0, 0, 255));
+    }
+    composer.setBase(base);
+    composer.setOverlay(overlay);
+    const QImage preview = composer.compose({0, 100, 0, 0}, 1.0);
+    EXPECT_EQ(pixelAt(preview, 5, 5), qRgb(0, 0, 0));        // opaque overlay part
+    EXPECT_EQ(pixelAt(preview, 15, 5), qRgb(255, 255, 255)); // transparent over transparent: white
+}
+
+TEST(PreviewComposerTest, NothingToComposeWithoutBothPictures)
+{
+    PreviewComposer composer;
+    composer.setBase(solid(10, 10, Qt::red));
+    EXPECT_TRUE(composer.compose({}, 1.0).isNull());
+}
+
+TEST(PreviewComposerTest, TooLargeAPictureIsAClearError)
+{
+    const QImage source = solid(4, 4, Qt::red);
+    try {
+        StretchNearestClipped(source, 200000, 200000, 0, 0, 200000, 200000);
+        FAIL() << "no error";
+    } catch (const std::runtime_error &error) {
+        EXPECT_STREQ(error.what(), "The picture is too large to compose (200000 x 200000 pixels)");
+    }
+}
+
+} // namespace
