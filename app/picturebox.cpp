@@ -1,5 +1,7 @@
 #include "app/picturebox.h"
 
+#include "compositing/displayscaler.h"
+
 #include <QPainter>
 
 PictureBox::PictureBox(QWidget *parent)
@@ -39,7 +41,7 @@ void PictureBox::paintEvent(QPaintEvent *)
         return;
     if (m_scaled.isNull()) {
         const QSize devicePixels = (QSizeF(target.size()) * ratio).toSize();
-        m_scaled = QPixmap::fromImage(m_picture.scaled(devicePixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        m_scaled = QPixmap::fromImage(ScaleForDisplay(m_picture, devicePixels));
         m_scaled.setDevicePixelRatio(ratio);
     }
     QPainter painter(this);

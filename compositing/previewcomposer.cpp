@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -77,18 +78,81 @@ QImage StretchNearestClipped(const QImage &source, int width, int height, int le
     std::vector<int> columnOffsets(static_cast<size_t>(clipWidth));
     for (int c = 0; c < clipWidth; ++c)
         columnOffsets[size_t(c)] = 3 * sourceIndex(left + c, width, source.width());
+    // Pixels move as four bytes, the fourth overwritten by the next pixel, while that neither reads
+    // past the source row nor writes past the result row; the rest as three.
+    const qsizetype sourceRowBytes = 3 * qsizetype(source.width());
+    int wideColumns = clipWidth - 1;
+    while (wideColumns > 0 && columnOffsets[size_t(wideColumns - 1)] + 4 > sourceRowBytes)
+        --wideColumns;
+    int previousSourceRow = -1;
     for (int r = 0; r < clipHeight; ++r) {
-        const uchar *from = source.constScanLine(sourceIndex(top + r, height, source.height()));
         uchar *to = result.scanLine(r);
-        for (int c = 0; c < clipWidth; ++c, to += 3)
+        const int sourceRow = sourceIndex(top + r, height, source.height());
+        if (sourceRow == previousSourceRow) {
+            // An enlarged picture repeats whole rows: copy the one just made.
+            std::memcpy(to, result.constScanLine(r - 1), 3 * size_t(clipWidth));
+            continue;
+        }
+        previousSourceRow = sourceRow;
+        const uchar *from = source.constScanLine(sourceRow);
+        int c = 0;
+        for (; c < wideColumns; ++c, to += 3) {
+            quint32 pixel;
+            std::memcpy(&pixel, from + columnOffsets[size_t(c)], 4);
+            std::memcpy(to, &pixel, 4);
+        }
+        for (; c < clipWidth; ++c, to += 3)
             std::memcpy(to, from + columnOffsets[size_t(c)], 3);
     }
     return result;
 }
 
-void PreviewComposer::setBase(const QImage &picture) { m_base = FlattenOverWhite(picture); }
+void PreviewComposer::setBase(const QImage &picture)
+{
+    m_base = FlattenOverWhite(picture);
+    m_lastPreview = QImage();
+}
 
-void PreviewComposer::setOverlay(const QImage &picture) { m_overlay = FlattenOverWhite(picture); }
+void PreviewComposer::setOverlay(const QImage &picture)
+{
+    m_overlay = FlattenOverWhite(picture);
+    m_stretched = QImage();
+}
+
+// A fresh copy of the base to blend into. A new picture of this size costs more in page faults than
+// the copy itself, so the last preview's buffer is taken back when nobody else holds it any more.
+QImage PreviewComposer::blendTarget() const
+{
+    QImage target;
+    if (m_lastPreview.isDetached() && m_lastPreview.size() == m_base.size()
+        && m_lastPreview.bytesPerLine() == m_base.bytesPerLine())
+        target = std::move(m_lastPreview);
+    else
+        target = allocateBgr(m_base.width(), m_base.height());
+    m_lastPreview = QImage();
+    std::memcpy(target.bits(), m_base.constBits(), size_t(m_base.sizeInBytes()));
+    return target;
+}
+
+// The overlay stretched to width × height, as far as it can fall on the base from any offset (the
+// kernel cuts it at the base's edges, so the rest could never show).
+BitmapView PreviewComposer::stretchedOverlay(qint64 width, qint64 height) const
+{
+    if (width == m_overlay.width() && height == m_overlay.height()) {
+        // The stretch to its own size is the picture itself; the kernel only reads the overlay.
+        return {const_cast<uchar *>(m_overlay.constBits()), m_overlay.bytesPerLine(), m_overlay.width(),
+                m_overlay.height(), PixelFormat::Bgr24};
+    }
+    if (m_stretched.isNull() || m_stretchedWidth != width || m_stretchedHeight != height) {
+        m_stretched = QImage();
+        m_stretched = StretchNearestClipped(m_overlay, int(std::max<qint64>(width, 1)), int(std::max<qint64>(height, 1)),
+                                            0, 0, int(std::min<qint64>(width, m_base.width())),
+                                            int(std::min<qint64>(height, m_base.height())));
+        m_stretchedWidth = width;
+        m_stretchedHeight = height;
+    }
+    return viewOf(m_stretched);
+}
 
 QImage PreviewComposer::compose(const SliderPositions &sliders, double zoomFactor) const
 {
@@ -101,19 +165,14 @@ QImage PreviewComposer::compose(const SliderPositions &sliders, double zoomFacto
     const qint64 y = NearestInteger(sliders.y, sy);
     const qint64 x = NearestInteger(sliders.x, sx);
 
-    // Only the part of the stretched overlay that can fall on the base is produced; the kernel never
-    // reads beyond the base's right and bottom edges, so the blend is the same as with the whole.
     const qint64 clipWidth = std::clamp<qint64>(std::min<qint64>(w, m_base.width() - x), 0, m_base.width());
     const qint64 clipHeight = std::clamp<qint64>(std::min<qint64>(h, m_base.height() - y), 0, m_base.height());
     if (clipWidth == 0 || clipHeight == 0)
         return {};
-    QImage stretched = StretchNearestClipped(m_overlay, int(std::max<qint64>(w, 1)), int(std::max<qint64>(h, 1)), 0, 0,
-                                             int(clipWidth), int(clipHeight));
+    const BitmapView overlay = stretchedOverlay(w, h);
 
-    QImage blended = m_base.copy();
-    if (blended.isNull())
-        throwTooLarge(m_base.width(), m_base.height());
-    if (!BlendBitmap24(viewOf(blended), viewOf(stretched), int(x), int(y), sliders.transparency))
-        return {};
-    return blended;
+    QImage blended = blendTarget();
+    const bool overlapped = BlendBitmap24(viewOf(blended), overlay, int(x), int(y), sliders.transparency);
+    m_lastPreview = blended;
+    return overlapped ? blended : QImage();
 }

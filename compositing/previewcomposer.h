@@ -2,6 +2,8 @@
 // The preview: the overlay laid over the base with the four slider values. The preview, the picture
 // export and every video frame come out of compose(), so what is shown is what is saved.
 
+#include "compositing/blendkernel.h"
+
 #include <QImage>
 
 struct SliderPositions {
@@ -22,12 +24,23 @@ public:
     const QImage &overlay() const { return m_overlay; }
 
     // The blended base (Format_BGR888, base size), or a null image when the two do not overlap.
-    // Throws std::runtime_error when a picture is missing or too large to compose.
+    // Throws std::runtime_error when a picture is missing or too large to compose. Drop the previous
+    // result before asking for the next one and its buffer is reused instead of allocated anew.
     QImage compose(const SliderPositions &sliders, double zoomFactor) const;
 
 private:
+    QImage blendTarget() const;
+    BitmapView stretchedOverlay(qint64 width, qint64 height) const;
+
     QImage m_base;
     QImage m_overlay;
+    // Kept between compositions because no slider but the zoom can change them: the stretched
+    // overlay, cut to the base's size, for one scaled size...
+    mutable QImage m_stretched;
+    mutable qint64 m_stretchedWidth = 0;
+    mutable qint64 m_stretchedHeight = 0;
+    // ...and the last preview, whose buffer is written again once nobody else holds it.
+    mutable QImage m_lastPreview;
 };
 
 // A picture flattened over white into 24 bits (Format_BGR888); throws when it cannot be allocated.

@@ -172,6 +172,82 @@ TEST(PreviewComposerTest, NothingToComposeWithoutBothPictures)
     EXPECT_TRUE(composer.compose({}, 1.0).isNull());
 }
 
+// Each pixel straight from the rule: the source pixel whose span covers the pixel's centre.
+QImage stretchedPixelByPixel(const QImage &source, int width, int height, int left, int top, int clipWidth,
+                             int clipHeight)
+{
+    QImage result(clipWidth, clipHeight, QImage::Format_BGR888);
+    for (int r = 0; r < clipHeight; ++r)
+        for (int c = 0; c < clipWidth; ++c)
+            result.setPixel(c, r, source.pixel(int((2 * qint64(left + c) + 1) * source.width() / (2 * qint64(width))),
+                                               int((2 * qint64(top + r) + 1) * source.height() / (2 * qint64(height)))));
+    return result;
+}
+
+TEST(StretchNearestClippedTest, MatchesTheRuleAtEveryEdge)
+{
+    struct Case {
+        QSize source, stretched;
+        QRect clip;
+    };
+    const Case cases[] = {
+        {{7, 5}, {23, 17}, {0, 0, 23, 17}},   // enlarged: repeated rows and columns, last column read at the row's end
+        {{7, 5}, {23, 17}, {5, 3, 11, 9}},    // a window inside the enlarged picture
+        {{31, 9}, {10, 4}, {0, 0, 10, 4}},    // shrunk: dropped rows and columns
+        {{5, 5}, {5, 5}, {0, 0, 5, 5}},       // its own size
+        {{1, 1}, {9, 2}, {0, 0, 9, 2}},       // one pixel spread out
+        {{3, 2}, {2, 1}, {1, 0, 1, 1}},       // one column
+    };
+    for (const Case &c : cases) {
+        const QImage source = FlattenOverWhite(gradient(c.source.width(), c.source.height()));
+        const QImage stretched = StretchNearestClipped(source, c.stretched.width(), c.stretched.height(), c.clip.x(),
+                                                       c.clip.y(), c.clip.width(), c.clip.height());
+        EXPECT_EQ(stretched, stretchedPixelByPixel(source, c.stretched.width(), c.stretched.height(), c.clip.x(),
+                                                   c.clip.y(), c.clip.width(), c.clip.height()))
+            << c.source.width() << "x" << c.source.height() << " to " << c.stretched.width() << "x"
+            << c.stretched.height();
+    }
+}
+
+// The composer keeps the stretched overlay and the last preview's buffer between compositions; a
+// run of slider and picture changes must still give what a composer made afresh gives, and a
+// preview someone still holds must never change.
+TEST(PreviewComposerTest, KeptWorkNeverShowsInTheResult)
+{
+    struct Step {
+        SliderPositions sliders;
+        double zoom;
+        bool newOverlay; // another overlay of the same size
+    };
+    const Step steps[] = {
+        {{125, 100, 0, 0}, 1.0, false},   {{60, 100, 0, 0}, 1.0, false},     {{60, 125, 0, 0}, 1.25, false},
+        {{60, 125, 30, 20}, 1.25, false}, {{250, 125, 30, 20}, 1.25, false}, {{250, 300, 10, 0}, 3.0, false},
+        {{0, 300, 10, 0}, 3.0, true},     {{0, 50, 99, 99}, 0.5, false},     {{125, 50, 0, 0}, 0.5, false},
+    };
+    PreviewComposer kept;
+    kept.setBase(gradient(97, 61));
+    QImage overlay = gradient(80, 70).mirrored(true, true);
+    kept.setOverlay(overlay);
+    QImage held; // every other preview is still shown or being saved while the next one is made
+    QImage heldCopy;
+    bool hold = false;
+    for (const Step &step : steps) {
+        if (step.newOverlay) {
+            overlay = gradient(80, 70);
+            kept.setOverlay(overlay);
+        }
+        PreviewComposer fresh;
+        fresh.setBase(kept.base());
+        fresh.setOverlay(overlay);
+        const QImage preview = kept.compose(step.sliders, step.zoom);
+        EXPECT_EQ(preview, fresh.compose(step.sliders, step.zoom)) << step.sliders.transparency << " " << step.zoom;
+        EXPECT_EQ(held, heldCopy);
+        hold = !hold;
+        held = hold ? preview : QImage();
+        heldCopy = held.copy();
+    }
+}
+
 TEST(PreviewComposerTest, TooLargeAPictureIsAClearError)
 {
     const QImage source = solid(4, 4, Qt::red);

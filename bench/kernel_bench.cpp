@@ -4,6 +4,8 @@
 #include "compositing/blendkernelisa.h"
 #include "compositing/blendkernelreference.h"
 
+#include "benchreporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QImage>
@@ -11,7 +13,6 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -109,29 +110,6 @@ bool pinned(const BitmapView &base, const BitmapView &overlay, int x, int y, int
     return blendBitmap24Using(isa, base, overlay, x, y, t);
 }
 
-// Collects the lowest CPU time of each benchmark (the machine is shared, so wall time also counts
-// waiting for a core) so a summary of ratios can follow the usual table.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0)
-                continue;
-            const double seconds = run.cpu_accumulated_time / double(run.iterations);
-            auto [it, fresh] = m_seconds.emplace(run.run_name.str(), seconds);
-            if (!fresh && seconds < it->second)
-                it->second = seconds;
-        }
-    }
-    const std::map<std::string, double> &seconds() const { return m_seconds; }
-
-private:
-    std::map<std::string, double> m_seconds;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -169,7 +147,7 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    RatioReporter reporter;
+    BestTimeReporter reporter(BestTimeReporter::Clock::Cpu);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 

@@ -1,0 +1,49 @@
+#pragma once
+// Console output of Google Benchmark plus each benchmark's best time per iteration, so a program
+// can end with ratios between benchmarks measured in the same run.
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+class BestTimeReporter : public benchmark::ConsoleReporter
+{
+public:
+    // CPU time suits single-threaded work on a shared machine (wall time also counts waiting for a
+    // core); wall time is the only fair figure for work spread over threads or child processes.
+    enum class Clock { Cpu, Wall };
+    explicit BestTimeReporter(Clock clock)
+        : m_clock(clock)
+    {
+    }
+
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0)
+                continue;
+            const double total = m_clock == Clock::Cpu ? run.cpu_accumulated_time : run.real_accumulated_time;
+            const double seconds = total / double(run.iterations);
+            auto [it, fresh] = m_seconds.emplace(run.run_name.str(), seconds);
+            if (!fresh && seconds < it->second)
+                it->second = seconds;
+        }
+    }
+
+    // Benchmark name (without aggregate suffixes) to its best seconds per iteration.
+    const std::map<std::string, double> &seconds() const { return m_seconds; }
+
+    // Seconds for a name, or a negative value when it did not run (filtered out or failed).
+    double secondsOf(const std::string &name) const
+    {
+        const auto it = m_seconds.find(name);
+        return it == m_seconds.end() ? -1 : it->second;
+    }
+
+private:
+    Clock m_clock;
+    std::map<std::string, double> m_seconds;
+};
