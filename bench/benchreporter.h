@@ -27,7 +27,8 @@ public:
                 continue;
             const double total = m_clock == Clock::Cpu ? run.cpu_accumulated_time : run.real_accumulated_time;
             const double seconds = total / double(run.iterations);
-            auto [it, fresh] = m_seconds.emplace(run.run_name.str(), seconds);
+            // Keyed by the registered name, without suffixes such as "/real_time".
+            auto [it, fresh] = m_seconds.emplace(run.run_name.function_name, seconds);
             if (!fresh && seconds < it->second)
                 it->second = seconds;
         }

@@ -1,39 +1,113 @@
-// Saving a 715 x 715 preview for keeping and as a scratch frame, PNG against the uncompressed BMP
-// of the same pixels (close to the cost of writing the bytes at all). Compare wall-clock times as
-// ratios within one run: a kept file also waits for the disk.
+// Writing one video frame: the PNG settings a scratch frame could use (zlib level 0 or 1, one row
+// filter or libpng's adaptive choice) against an uncompressed BMP of the same pixels, which is
+// close to the cost of writing the bytes at all, for the sample preview (715 x 715) and a 4K
+// preview. Each prints its time and file size relative to the BMP. Wall time: a frame also waits
+// for the file system. Run with: tools/bench save
 
-#include "compositing/graphicsaver.h"
+#include "compositing/bmpwriter.h"
+#include "compositing/pngwriter.h"
+#include "compositing/previewcomposer.h"
 
+#include "benchreporter.h"
+
+#include <QFile>
+#include <QCoreApplication>
 #include <QTemporaryDir>
 
-#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace {
 
-QImage preview()
-{
-    QImage image(715, 715, QImage::Format_BGR888);
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            image.setPixel(x, y, qRgb((x * 255) / 715, (y * 255) / 715, ((x ^ y) & 0x3F) + 96));
-    return image;
-}
+std::map<std::string, double> fileBytes;
 
-void save(benchmark::State &state, const char *format, SavePurpose purpose)
+struct Encoding {
+    std::string name;
+    std::function<void(const QImage &, QIODevice &)> write;
+};
+
+void writeFrame(benchmark::State &state, const std::string &name, const QImage &frame, const Encoding &encoding)
 {
-    const QImage image = preview();
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("frame.") + QLatin1String(format));
-    for (auto _ : state)
-        SaveGraphicAs(image, QLatin1String(format), path, purpose);
-    state.SetBytesProcessed(state.iterations() * image.sizeInBytes());
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("frame"));
+    // The writers take the byte order they write, as the frame writer hands it over.
+    const QImage pixels = frame.convertToFormat(encoding.name == "Bmp" ? QImage::Format_BGR888 : QImage::Format_RGB888);
+    for (auto _ : state) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            state.SkipWithError("cannot write the frame");
+            return;
+        }
+        encoding.write(pixels, file);
+    }
+    fileBytes[name] = double(QFile(path).size());
+    state.SetBytesProcessed(state.iterations() * frame.sizeInBytes());
 }
 
 } // namespace
 
-BENCHMARK_CAPTURE(save, bmp_scratch, "bmp", SavePurpose::Scratch)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(save, png_scratch, "png", SavePurpose::Scratch)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(save, bmp_keep, "bmp", SavePurpose::Keep)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(save, png_keep, "png", SavePurpose::Keep)->Unit(benchmark::kMillisecond)->UseRealTime();
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QImage sampleBase(QStringLiteral(":/pictures/sample_base.jpg"));
+    const QImage sampleOverlay(QStringLiteral(":/pictures/sample_overlay.jpg"));
+    const auto preview = [&](QSize size) {
+        PreviewComposer composer;
+        composer.setBase(sampleBase.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        composer.setOverlay(sampleOverlay.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        return composer.compose({}, 1.0);
+    };
+    const std::vector<std::pair<std::string, QImage>> frames = {
+        {"715x715", preview({715, 715})},
+        {"3840x2160", preview({3840, 2160})},
+    };
 
-BENCHMARK_MAIN();
+    std::vector<Encoding> encodings = {
+        {"Bmp", [](const QImage &image, QIODevice &device) { writeBmp24(image, device); }},
+        {"PngKeep", [](const QImage &image, QIODevice &device) { writePngRgb8(image, device, 6); }},
+    };
+    const std::pair<const char *, PngRowFilter> filters[] = {
+        {"Adaptive", PngRowFilter::Adaptive}, {"None", PngRowFilter::None},
+        {"Sub", PngRowFilter::Sub}, {"Up", PngRowFilter::Up}};
+    for (const int level : {0, 1})
+        for (const auto &[filterName, filter] : filters)
+            encodings.push_back({"Png" + std::to_string(level) + filterName,
+                                 [level, filter](const QImage &image, QIODevice &device) {
+                                     writePngRgb8(image, device, level, filter);
+                                 }});
+
+    for (const auto &[size, frame] : frames)
+        for (const Encoding &encoding : encodings) {
+            const std::string name = encoding.name + "/" + size;
+            benchmark::RegisterBenchmark(name.c_str(), [name, frame = frame, encoding](benchmark::State &state) {
+                writeFrame(state, name, frame, encoding);
+            })->Unit(benchmark::kMillisecond)->UseRealTime();
+        }
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    BestTimeReporter reporter(BestTimeReporter::Clock::Wall);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    std::printf("\nPer frame, relative to the BMP of the same size (time, file size):\n");
+    for (const auto &[size, frame] : frames) {
+        const double bmpSeconds = reporter.secondsOf("Bmp/" + size);
+        const double bmpBytes = fileBytes["Bmp/" + size];
+        if (bmpSeconds <= 0 || bmpBytes <= 0)
+            continue;
+        std::printf("  %s\n", size.c_str());
+        for (const Encoding &encoding : encodings) {
+            const std::string name = encoding.name + "/" + size;
+            const double seconds = reporter.secondsOf(name);
+            if (seconds > 0)
+                std::printf("    %-14s %9.2f ms %6.2fx   %7.2f MB %6.2fx\n", encoding.name.c_str(), seconds * 1e3,
+                            seconds / bmpSeconds, fileBytes[name] / 1e6, fileBytes[name] / bmpBytes);
+        }
+    }
+    return 0;
+}

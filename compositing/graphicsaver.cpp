@@ -15,6 +15,11 @@ namespace {
 
 enum class Format { Bmp, Jpeg, Tiff, Png, None };
 
+// Scratch PNGs up to this size are stored without compression: several times faster to write than
+// zlib's fastest level, and the encoder reads them faster too. Larger ones are compressed, or a 4K
+// video would need about 25 MB of disk per frame (6 GB for the longest fade) instead of about 5 MB.
+constexpr qint64 storedScratchPixels = 1024 * 1024;
+
 Format formatFromName(QString name)
 {
     name = name.toLower();
@@ -99,7 +104,12 @@ void SaveGraphicAs(const QImage &graphic, const QString &format, const QString &
             writeBmp24(opaqueCopy(graphic, QImage::Format_BGR888), device);
             break;
         case Format::Png:
-            writePngRgb8(opaqueCopy(graphic, QImage::Format_RGB888), device, purpose == SavePurpose::Scratch ? 1 : 6);
+            if (purpose == SavePurpose::Keep)
+                writePngRgb8(opaqueCopy(graphic, QImage::Format_RGB888), device, 6);
+            else if (qint64(graphic.width()) * graphic.height() <= storedScratchPixels)
+                writePngRgb8(opaqueCopy(graphic, QImage::Format_RGB888), device, 0, PngRowFilter::None);
+            else
+                writePngRgb8(opaqueCopy(graphic, QImage::Format_RGB888), device, 1, PngRowFilter::Up);
             break;
         case Format::Jpeg:
             // Qt's JPEG writer is baseline unless asked for progressive.

@@ -9,7 +9,8 @@
 //   disk and renamed over the target only when complete, so a failed save leaves an existing
 //   file as it was; PNG uses zlib's usual level 6.
 // Scratch: a working file deleted soon after, such as a video frame. It is written in place
-//   without waiting for the disk, and removed again when the save fails; PNG uses zlib level 1.
+//   without waiting for the disk, and removed again when the save fails; PNG is stored without
+//   compression up to a megapixel (1024 x 1024) and uses zlib level 1 with the Up filter above.
 enum class SavePurpose { Keep, Scratch };
 
 // format is one of "bmp", "jpg" / "jpeg", "tif" / "tiff", "png", in any case, with or without a

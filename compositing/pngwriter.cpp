@@ -39,14 +39,27 @@ void onFlush(png_structp) {}
 
 // Everything between setjmp and the end of the rows lives here, free of C++ objects with
 // destructors, so that a longjmp out of libpng skips nothing.
-bool writeRows(png_structp png, png_infop info, const QImage &image, int zlibLevel)
+int filterFlags(PngRowFilter filter)
+{
+    switch (filter) {
+    case PngRowFilter::None:
+        return PNG_FILTER_NONE;
+    case PngRowFilter::Sub:
+        return PNG_FILTER_SUB;
+    case PngRowFilter::Up:
+        return PNG_FILTER_UP;
+    case PngRowFilter::Adaptive:
+        break;
+    }
+    return PNG_ALL_FILTERS;
+}
+
+bool writeRows(png_structp png, png_infop info, const QImage &image, int zlibLevel, int filters)
 {
     if (setjmp(png_jmpbuf(png)))
         return false;
     png_set_compression_level(png, zlibLevel);
-    // At the fastest level, trying all five row filters costs more than it saves.
-    if (zlibLevel <= 1)
-        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, filters);
     png_set_IHDR(png, info, png_uint_32(image.width()), png_uint_32(image.height()), 8, PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -58,7 +71,7 @@ bool writeRows(png_structp png, png_infop info, const QImage &image, int zlibLev
 
 } // namespace
 
-void writePngRgb8(const QImage &image, QIODevice &device, int zlibLevel)
+void writePngRgb8(const QImage &image, QIODevice &device, int zlibLevel, PngRowFilter filter)
 {
     Q_ASSERT(image.format() == QImage::Format_RGB888 && !image.isNull());
     WriteState state{&device, {}};
@@ -71,7 +84,7 @@ void writePngRgb8(const QImage &image, QIODevice &device, int zlibLevel)
         throw std::runtime_error("not enough memory for the PNG encoder");
     }
     png_set_write_fn(png, &state, onWrite, onFlush);
-    const bool written = writeRows(png, info, image, zlibLevel);
+    const bool written = writeRows(png, info, image, zlibLevel, filterFlags(filter));
     png_destroy_write_struct(&png, &info);
     if (!written)
         throw std::runtime_error(state.error.empty() ? std::string("the PNG encoder failed") : state.error);

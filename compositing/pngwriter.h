@@ -6,6 +6,10 @@
 
 class QIODevice;
 
+// How rows are filtered before compression: Adaptive lets libpng try every filter on each row
+// (smallest files, slowest); the others use that one filter for every row.
+enum class PngRowFilter { Adaptive, None, Sub, Up };
+
 // image must be Format_RGB888 and not empty. Throws std::runtime_error when libpng or the device
 // fails.
-void writePngRgb8(const QImage &image, QIODevice &device, int zlibLevel);
+void writePngRgb8(const QImage &image, QIODevice &device, int zlibLevel, PngRowFilter filter = PngRowFilter::Adaptive);

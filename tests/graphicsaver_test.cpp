@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -131,6 +132,23 @@ TEST_F(GraphicSaverTest, LosslessFormatsDecodeToThePreviewsPixels)
     EXPECT_EQ(decode(path("scratch.png"), "png"), expected);
     EXPECT_EQ(decode(path("scratch.bmp"), "bmp"), expected);
     EXPECT_EQ(decode(path("p.tif"), "tiff"), expected);
+}
+
+// Scratch frames trade disk for speed only while they are small.
+TEST_F(GraphicSaverTest, ScratchPngIsStoredUpToAMegapixel)
+{
+    struct Case {
+        QSize size;
+        bool stored;
+    };
+    for (const Case c : {Case{{1024, 1024}, true}, Case{{1025, 1024}, false}}) {
+        QImage flat(c.size, QImage::Format_RGB888);
+        flat.fill(QColor(30, 60, 90));
+        SaveGraphicAs(flat, "png", path("frame.png"), SavePurpose::Scratch);
+        const qint64 rawBytes = 3 * qint64(c.size.width()) * c.size.height();
+        EXPECT_EQ(QFileInfo(path("frame.png")).size() > rawBytes, c.stored) << c.size.width();
+        EXPECT_EQ(decode(path("frame.png"), "png"), flat);
+    }
 }
 
 TEST_F(GraphicSaverTest, PngIsRgb8NotInterlacedWithoutTransparency)

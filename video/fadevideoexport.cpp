@@ -4,6 +4,7 @@
 #include "video/encodercommand.h"
 #include "video/encodercopy.h"
 #include "video/framefiles.h"
+#include "video/framewriter.h"
 
 namespace {
 
@@ -27,16 +28,21 @@ bool ExportFadeVideo(const FadeVideoJob &job, const FadeVideoHooks &hooks, Conso
 {
     // Frames left by an interrupted export would otherwise be read after this export's last one.
     removeFrames(job.workFolder);
+    int number = 0;
     try {
-        int number = 1;
-        for (int transparency = job.maximum; transparency >= job.position; --transparency, ++number) {
+        // Frames are compressed and written on other cores while the sweep composes the next one;
+        // all of them are on disk before the encoder starts.
+        FrameWriter writer;
+        for (int transparency = job.maximum; transparency >= job.position; --transparency) {
             hooks.setTransparency(transparency);
             hooks.processEvents();
-            writeFrame(hooks.currentPicture(), frameFileName(job.workFolder, number));
+            writer.write(hooks.currentPicture(), frameFileName(job.workFolder, ++number));
         }
+        writer.finish();
         copyEncoderToWorkFolder(job.programFolder, job.workFolder);
     } catch (...) {
-        removeFrames(job.workFolder);
+        // The writer has waited for its last frames by now.
+        removeFrames(job.workFolder, number);
         throw;
     }
     const bool encoded = encode(job, log);

@@ -15,11 +15,11 @@ void writeFrame(const QImage &picture, const QString &fileName)
     SaveGraphicAs(picture, QStringLiteral("png"), fileName, SavePurpose::Scratch);
 }
 
-void removeFrames(const QString &workFolder)
+void removeFrames(const QString &workFolder, int written)
 {
     for (int number = 1;; ++number) {
         const QString name = frameFileName(workFolder, number);
-        if (!QFile::exists(name))
+        if (number > written && !QFile::exists(name))
             break;
         QFile::remove(name);
     }

@@ -8,9 +8,11 @@
 // workFolder ends in a separator; number counts from 1.
 QString frameFileName(const QString &workFolder, int number);
 
-// Writes picture as a quickly compressed PNG; raises std::runtime_error with the file's name
+// Writes picture as a quickly written PNG (SavePurpose::Scratch); raises std::runtime_error with the file's name
 // when it cannot.
 void writeFrame(const QImage &picture, const QString &fileName);
 
 // Deletes 1.png, 2.png, ... up to the first number without a file; the encoder reads the same run.
-void removeFrames(const QString &workFolder);
+// With written, every number up to it goes whether or not one before it is missing: frames written
+// side by side can leave a gap where one failed.
+void removeFrames(const QString &workFolder, int written = 0);
