@@ -1,5 +1,5 @@
 // Times the blend kernel against the memory floor of the same job in one run, and prints how far
-// each path is from that floor. Run with: tools/bench
+// each path is from that floor. Run with: tools/bench kernel
 #include "compositing/blendkernel.h"
 #include "compositing/blendkernelisa.h"
 #include "compositing/blendkernelreference.h"
