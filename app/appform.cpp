@@ -5,9 +5,9 @@
 #include "app/identity.h"
 #include "app/memoconsolelog.h"
 #include "app/picturebox.h"
+#include "app/programidentity.h"
 #include "app/prompts.h"
 #include "app/translate.h"
-#include "app/versioninfo.h"
 #include "app/workfolder.h"
 #include "app/zentrovaapplication.h"
 #include "compositing/graphicsaver.h"
@@ -191,15 +191,7 @@ void TAppForm::FormCreate()
 {
     // An error here goes to the error box and leaves the rest undone: no caption, no work
     // folder, sliders as designed. The window still opens and takes drops.
-    const QString program = QCoreApplication::applicationFilePath();
-    TEXEVersionData versionData;
-    ReadVersionInfo(program, versionData);
-
-    AppIdentity identity;
-    identity.companyName = versionData.CompanyName;
-    identity.productName = versionData.ProductName;
-    identity.versionString = FormatVersionString(ReadFileVersionMS(program));
-    identity.productTitle = identity.companyName + QStringLiteral(" - ") + identity.productName;
+    AppIdentity identity = ReadProgramIdentity(QCoreApplication::applicationFilePath());
     setAppIdentity(identity);
     setWindowTitle(ProductTitle());
 
