@@ -171,10 +171,12 @@ void TNewVer::animate(bool opening)
     connect(m_animation, &QVariantAnimation::valueChanged, this,
             [this](const QVariant &value) { setGeometry(value.toRect()); });
     connect(m_animation, &QVariantAnimation::finished, this, [this, full, opening] {
-        if (!opening)
-            close();
+        // Back to full size while still shown: a hidden window may take its last geometry from the
+        // window system later. Nothing is painted before the close below.
         setGeometry(full);
         setFixedSize(full.size());
+        if (!opening)
+            close();
     });
     if (opening) {
         setGeometry(centrePoint(full));
