@@ -1,0 +1,21 @@
+#pragma once
+// The program's one network operation: posts name=value lines as an HTML form and returns the
+// reply's body as text. Blocking, stateless, safe to call from several threads at once.
+
+#include <QString>
+#include <QStringList>
+
+struct PostOptions {
+    // PEM file of certificate authorities trusted in place of the system's store; empty means the
+    // system's store. Tests pass the authority of their local server here.
+    QString caFile;
+};
+
+// Addresses starting with "https://" (in any letter case) go the HTTPS way: "Connection: close",
+// a UTF-8 form content type, and the body comes back whatever the status. Every other address
+// goes the plain-HTTP way: a 2xx reply returns its body, a redirect (3xx other than 304, with a
+// location) returns empty text without being followed, any other status raises with the status
+// code and reason phrase. Connecting and waiting for the reply are each bounded by timeoutMs.
+// Transfer failures raise std::runtime_error with the HTTP client's message.
+QString PostForm(const QString &url, const QStringList &lines, int timeoutMs = 10000,
+                 const PostOptions &options = {});
