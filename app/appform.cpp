@@ -6,6 +6,8 @@
 #include "app/translate.h"
 #include "app/zentrovaapplication.h"
 #include "compositing/nearestinteger.h"
+#include "online/checker.h"
+#include "online/newverwindow.h"
 #include "ui_appform.h"
 
 #include <QDir>
@@ -13,6 +15,7 @@
 #include <QScreen>
 
 #include <cmath>
+#include <stdexcept>
 
 namespace {
 
@@ -46,8 +49,14 @@ void translateTexts(QWidget *root)
 } // namespace
 
 TAppForm::TAppForm(QWidget *parent)
+    : TAppForm(UpdateCheckConfig::defaults(), parent)
+{
+}
+
+TAppForm::TAppForm(const UpdateCheckConfig &checkConfig, QWidget *parent)
     : QMainWindow(parent)
     , ui(std::make_unique<Ui::TAppForm>())
+    , m_checkConfig(checkConfig)
 {
     ui->setupUi(this);
 
@@ -115,7 +124,13 @@ TAppForm::TAppForm(QWidget *parent)
     TimerChecker->start();
 }
 
-TAppForm::~TAppForm() = default;
+TAppForm::~TAppForm()
+{
+    // The program does not wait for a check still talking to the service; it only tells the
+    // worker to leave everything outside its own state alone from now on.
+    if (m_check)
+        m_check->abandon();
+}
 
 void TAppForm::FormCreate()
 {
@@ -231,9 +246,35 @@ void TAppForm::ExporttoImage1Click() {}
 // Export of the fade-in as a video: wired by the video-export work.
 void TAppForm::ExporttoVideo1Click() {}
 
-// The update check and its menu entry: wired by the update-check work.
-void TAppForm::TimerCheckerTimer() {}
-void TAppForm::UpdateNotifications1Click() {}
+void TAppForm::TimerCheckerTimer()
+{
+    if (!CheckerStarted) {
+        CheckerStarted = true;
+        m_check = std::make_shared<CheckState>();
+        TChecker::start(m_check, m_checkConfig, appIdentity());
+        return;
+    }
+    if (!m_check->CheckDone.load(std::memory_order_acquire))
+        return;
+    TimerChecker->stop();
+    if (m_check->MenuReady) {
+        ui->UpdateNotifications1->setEnabled(true);
+        if (m_check->ShowUpdateSetting == 0)
+            ui->UpdateNotifications1->setChecked(false);
+    }
+    if (m_check->UpdateAvailable && !NewVer)
+        NewVer = new TNewVer(this, m_check->NewVersion, m_check->DownloadUrl, m_checkConfig.siteUrl);
+}
+
+void TAppForm::UpdateNotifications1Click()
+{
+    // The entry is checkable, so the click has already moved the check mark: store what it shows now.
+    // It is enabled only after the check is done, and then the store belongs to this thread.
+    SettingsStore *store = m_check ? m_check->store.get() : nullptr;
+    if (!store)
+        throw std::runtime_error("The update settings are not open");
+    store->WriteInteger(QStringLiteral("ShowUpdate"), ui->UpdateNotifications1->isChecked() ? 1 : 0);
+}
 
 // The feedback window: wired by the feedback work.
 void TAppForm::SendFeedback1Click() {}

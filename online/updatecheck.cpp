@@ -38,6 +38,7 @@ UpdateCheckConfig UpdateCheckConfig::defaults()
 {
     UpdateCheckConfig config;
     config.serviceHost = QString::fromUtf8(BuildConfig::ServiceHost);
+    config.siteUrl = QString::fromUtf8(BuildConfig::SiteUrl);
     return config;
 }
 

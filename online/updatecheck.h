@@ -24,8 +24,10 @@ struct UpdateCheckConfig {
     std::function<QDate()> clock = [] { return QDate::currentDate(); };
     QLocale dateLocale = QLocale::system();
     int timeoutMs = 10000;
+    // The home page, opened from the notification when the reply gave no usable download address.
+    QString siteUrl;
 
-    // BuildConfig::ServiceHost, the user's settings, the system's clock and date format.
+    // BuildConfig::ServiceHost and SiteUrl, the user's settings, the system's clock and date format.
     static UpdateCheckConfig defaults();
 };
 
