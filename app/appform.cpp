@@ -4,13 +4,16 @@
 #include "app/picturebox.h"
 #include "app/prompts.h"
 #include "app/translate.h"
+#include "app/versioninfo.h"
+#include "app/workfolder.h"
 #include "app/zentrovaapplication.h"
 #include "compositing/nearestinteger.h"
 #include "online/checker.h"
 #include "online/newverwindow.h"
 #include "ui_appform.h"
 
-#include <QDir>
+#include <QCoreApplication>
+#include <QStandardPaths>
 #include <QMenu>
 #include <QScreen>
 
@@ -120,6 +123,7 @@ TAppForm::TAppForm(const UpdateCheckConfig &checkConfig, QWidget *parent)
         ZentrovaApplication::showError(QString::fromUtf8(error.what()));
     }
 
+    setAcceptDrops(true);
     Timer1->start();
     TimerChecker->start();
 }
@@ -134,15 +138,24 @@ TAppForm::~TAppForm()
 
 void TAppForm::FormCreate()
 {
+    // An error here goes to the error box and leaves the rest undone: no caption, no work
+    // folder, sliders as designed. The window still opens and takes drops.
+    const QString program = QCoreApplication::applicationFilePath();
+    TEXEVersionData versionData;
+    ReadVersionInfo(program, versionData);
+
     AppIdentity identity;
-    identity.companyName = QStringLiteral("KESTRANI");
-    identity.productName = QStringLiteral("Zentrova");
-    identity.versionString = QStringLiteral("2.2");
+    identity.companyName = versionData.CompanyName;
+    identity.productName = versionData.ProductName;
+    identity.versionString = FormatVersionString(ReadFileVersionMS(program));
     identity.productTitle = identity.companyName + QStringLiteral(" - ") + identity.productName;
-    identity.workFolder = QDir::tempPath() + QLatin1Char('/');
     setAppIdentity(identity);
     setWindowTitle(ProductTitle());
-    setAcceptDrops(true);
+
+    identity.workFolder = ChooseWorkFolder(QCoreApplication::applicationDirPath(),
+                                           QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation),
+                                           identity.companyName, identity.productName);
+    setAppIdentity(identity);
     Resetle();
 }
 

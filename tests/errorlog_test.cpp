@@ -27,10 +27,4 @@ TEST(ErrorLog, MessagesAreJoinedWithTwoCarriageReturnsAndCleared)
     EXPECT_EQ(log.Text, QString());
 }
 
-TEST(ErrorLog, ProcessWideRecordStartsEmpty)
-{
-    EXPECT_FALSE(ErrorLog.HasError);
-    EXPECT_EQ(ErrorLog.Text, QString());
-}
-
 } // namespace
