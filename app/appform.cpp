@@ -1,23 +1,37 @@
 #include "app/appform.h"
 
+#include "about/aboutbox.h"
+#include "app/helppage.h"
 #include "app/identity.h"
+#include "app/memoconsolelog.h"
 #include "app/picturebox.h"
 #include "app/prompts.h"
 #include "app/translate.h"
 #include "app/versioninfo.h"
 #include "app/workfolder.h"
 #include "app/zentrovaapplication.h"
+#include "compositing/graphicsaver.h"
 #include "compositing/nearestinteger.h"
+#include "compositing/pictureloader.h"
 #include "online/checker.h"
+#include "online/feedbackform.h"
 #include "online/newverwindow.h"
+#include "buildconfig.h"
+#include "video/fadevideoexport.h"
 #include "ui_appform.h"
 
 #include <QCoreApplication>
-#include <QStandardPaths>
+#include <QCursor>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QGuiApplication>
 #include <QMenu>
+#include <QMimeData>
 #include <QScreen>
+#include <QStandardPaths>
 
 #include <cmath>
+#include <functional>
 #include <stdexcept>
 
 namespace {
@@ -48,6 +62,53 @@ void translateTexts(QWidget *root)
     for (QMenu *menu : root->findChildren<QMenu *>())
         menu->setTitle(Translate(menu->title()));
 }
+
+QStringList localFiles(const QMimeData *data)
+{
+    QStringList paths;
+    if (!data)
+        return paths;
+    for (const QUrl &url : data->urls()) {
+        if (url.isLocalFile())
+            paths.append(url.toLocalFile());
+    }
+    return paths;
+}
+
+Prompts::FileDialogOptions openPictureDialog()
+{
+    Prompts::FileDialogOptions options;
+    options.title = Translate(QStringLiteral("Open"));
+    options.nameFilters = openPictureFilters();
+    options.selectedFilter = options.nameFilters.constFirst();
+    options.defaultSuffix = QStringLiteral("png");
+    return options;
+}
+
+// The busy cursor for the length of a blocking export, put back however the export ends.
+class BusyCursor
+{
+public:
+    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::BusyCursor); }
+    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor &) = delete;
+    BusyCursor &operator=(const BusyCursor &) = delete;
+};
+
+// Runs its action when the scope is left, by return or by an exception.
+class ScopeExit
+{
+public:
+    explicit ScopeExit(std::function<void()> action)
+        : m_action(std::move(action))
+    {}
+    ~ScopeExit() { m_action(); }
+    ScopeExit(const ScopeExit &) = delete;
+    ScopeExit &operator=(const ScopeExit &) = delete;
+
+private:
+    std::function<void()> m_action;
+};
 
 } // namespace
 
@@ -85,6 +146,11 @@ TAppForm::TAppForm(const UpdateCheckConfig &checkConfig, QWidget *parent)
 
     // The design's client area (577 × 431) holds the status bar but not the menu bar.
     ui->StatusBar1->setFixedHeight(19);
+    // The status bar's one panel; it stretches to the right edge so no text is cut.
+    m_statusPanel = new QLabel(ui->StatusBar1);
+    m_statusPanel->setObjectName(QStringLiteral("StatusPanel1"));
+    m_statusPanel->setMinimumWidth(50);
+    ui->StatusBar1->addWidget(m_statusPanel, 1);
     resize(577, 431 + ui->MainMenu1->sizeHint().height());
 
     Timer1 = new QTimer(this);
@@ -241,23 +307,182 @@ void TAppForm::TrackBar3Change() { AlphaBlendYap(); }
 
 void TAppForm::TrackBar4Change() { AlphaBlendYap(); }
 
-// Loading pictures, drops, help and exit: wired by the picture-loading work.
-void TAppForm::BitBtn1Click() {}
-void TAppForm::BitBtn2Click() {}
-void TAppForm::AddFile1Click() {}
-void TAppForm::LoadImage21Click() {}
-void TAppForm::LoadImage1(const QString &) {}
-void TAppForm::LoadImage2(const QString &) {}
-void TAppForm::LoadasImage11Click() {}
-void TAppForm::LoadasImage21Click() {}
-void TAppForm::Exit1Click() {}
-void TAppForm::Help2Click() {}
+void TAppForm::BitBtn1Click()
+{
+    const QString fileName = prompts().openFile(this, openPictureDialog());
+    if (!fileName.isEmpty())
+        LoadImage1(fileName);
+}
 
-// Export of the preview as a picture: wired by the picture-export work.
-void TAppForm::ExporttoImage1Click() {}
+void TAppForm::BitBtn2Click()
+{
+    const QString fileName = prompts().openFile(this, openPictureDialog());
+    if (!fileName.isEmpty())
+        LoadImage2(fileName);
+}
 
-// Export of the fade-in as a video: wired by the video-export work.
-void TAppForm::ExporttoVideo1Click() {}
+void TAppForm::AddFile1Click()
+{
+    if (ui->BitBtn1->isEnabled())
+        BitBtn1Click();
+    else
+        prompts().beep();
+}
+
+void TAppForm::LoadImage21Click()
+{
+    if (ui->BitBtn2->isEnabled())
+        BitBtn2Click();
+    else
+        prompts().beep();
+}
+
+void TAppForm::LoadImage1(const QString &imageFilename)
+{
+    Resetle();
+    // LoadPicture throws before anything is replaced, so a file that fails keeps the old picture,
+    // caption and hint.
+    setBasePicture(LoadPicture(imageFilename));
+    ui->Label1->setText(imageFilename);
+    ui->Label1->setToolTip(imageFilename);
+    ui->Label1->adjustSize();
+    AlphaBlendYap();
+}
+
+void TAppForm::LoadImage2(const QString &imageFilename)
+{
+    Resetle();
+    setOverlayPicture(LoadPicture(imageFilename));
+    ui->Label2->setText(imageFilename);
+    ui->Label2->setToolTip(imageFilename);
+    ui->Label2->adjustSize();
+    m_zoomFactor = 1;
+    AlphaBlendYap();
+}
+
+void TAppForm::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!localFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TAppForm::dropEvent(QDropEvent *event)
+{
+    const QStringList paths = localFiles(event->mimeData());
+    if (paths.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // The menus wait until the drop is finished: a menu's own event loop inside the drop event
+    // would keep the dragging program waiting for the drop's answer.
+    QMetaObject::invokeMethod(this, [this, paths] { WMDropFiles(paths); }, Qt::QueuedConnection);
+}
+
+void TAppForm::WMDropFiles(const QStringList &paths)
+{
+    for (const QString &path : paths) {
+        DroppedFile = path;
+        // One file that fails to load is reported, and the files after it are still offered.
+        try {
+            prompts().popupMenu(PopupMenu1, QCursor::pos());
+        } catch (const std::exception &error) {
+            ZentrovaApplication::showError(QString::fromUtf8(error.what()));
+        }
+    }
+}
+
+void TAppForm::LoadasImage11Click() { LoadImage1(DroppedFile); }
+
+void TAppForm::LoadasImage21Click() { LoadImage2(DroppedFile); }
+
+void TAppForm::Exit1Click()
+{
+    QCoreApplication::quit();
+}
+
+void TAppForm::Help2Click()
+{
+    // Whether a browser opened is not looked at, and nothing about it is reported.
+    try {
+        prompts().openUrl(HelpPageUrl(QString::fromUtf8(BuildConfig::SiteUrl), ProductName()));
+    } catch (...) {
+    }
+}
+
+void TAppForm::ExporttoImage1Click()
+{
+    const QImage preview = previewPicture();
+    if (preview.isNull())
+        throw std::runtime_error(
+            Translate(QStringLiteral("There is no preview to export: the two pictures do not overlap at these settings")).toStdString());
+
+    Prompts::FileDialogOptions options;
+    options.title = Translate(QStringLiteral("Export to Image"));
+    options.nameFilters = exportPictureFilters();
+    options.selectedFilter = options.nameFilters.constFirst();
+    options.defaultSuffix = QStringLiteral("png");
+    options.confirmOverwrite = true;
+    const QString fileName = prompts().saveFile(this, options);
+    if (fileName.isEmpty())
+        return;
+    // Only the name's extension decides the format, not the filter entry chosen in the dialog.
+    BusyCursor busy;
+    SaveGraphicAs(preview, exportFormatForFileName(fileName), fileName);
+}
+
+void TAppForm::setStatusText(const QString &text)
+{
+    m_statusPanel->setText(text);
+}
+
+void TAppForm::setExportCommandsEnabled(bool enabled)
+{
+    for (QWidget *button : std::initializer_list<QWidget *>{ui->BitBtn1, ui->BitBtn2})
+        button->setEnabled(enabled);
+    for (QAction *action : {ui->AddFile1, ui->LoadImage21, ui->LoadasImage11, ui->LoadasImage21, ui->ExporttoImage1,
+                            ui->ExporttoVideo1})
+        action->setEnabled(enabled);
+    setAcceptDrops(enabled);
+}
+
+void TAppForm::ExporttoVideo1Click()
+{
+    Prompts::FileDialogOptions saveDialog1;
+    saveDialog1.nameFilters = QStringList{
+        Translate(QStringLiteral("MP4 File (*.mp4)")),   Translate(QStringLiteral("WEBM File (*.webm)")),
+        Translate(QStringLiteral("MKV File (*.mkv)")),   Translate(QStringLiteral("FLV File (*.flv)")),
+        Translate(QStringLiteral("MOV File (*.mov)")),   Translate(QStringLiteral("AVI File (*.avi)")),
+        Translate(QStringLiteral("MPEG File (*.mpeg)")), Translate(QStringLiteral("WMV File (*.wmv)")),
+    };
+    saveDialog1.defaultSuffix = QStringLiteral("mp4");
+    saveDialog1.confirmOverwrite = true;
+    const QString outputFile = prompts().saveFile(this, saveDialog1);
+    if (outputFile.isEmpty())
+        return;
+
+    BusyCursor busy;
+    setExportCommandsEnabled(false);
+    // Back on however the export ends, also when an error passes on to the error box.
+    const ScopeExit reenable([this] { setExportCommandsEnabled(true); });
+    setStatusText(Translate(QStringLiteral("Processing...")));
+
+    const FadeVideoJob job{outputFile, WorkFolder(), QCoreApplication::applicationDirPath() + QLatin1Char('/'),
+                           ui->TrackBar1->maximum(), ui->TrackBar1->value()};
+    const FadeVideoHooks hooks{
+        [this](int transparency) { ui->TrackBar1->setValue(transparency); },
+        [] { QCoreApplication::processEvents(); },
+        [this] { return previewPicture(); },
+    };
+    MemoConsoleLog log(ui->Memo1);
+    bool encoded = false;
+    try {
+        encoded = ExportFadeVideo(job, hooks, log);
+    } catch (...) {
+        setStatusText(Translate(QStringLiteral("Error")));
+        throw;
+    }
+    setStatusText(Translate(encoded ? QStringLiteral("Complete") : QStringLiteral("Error")));
+    prompts().beep();
+}
 
 void TAppForm::TimerCheckerTimer()
 {
@@ -289,8 +514,16 @@ void TAppForm::UpdateNotifications1Click()
     store->WriteInteger(QStringLiteral("ShowUpdate"), ui->UpdateNotifications1->isChecked() ? 1 : 0);
 }
 
-// The feedback window: wired by the feedback work.
-void TAppForm::SendFeedback1Click() {}
+void TAppForm::SendFeedback1Click()
+{
+    // The window frees itself when exec() returns.
+    auto *form = new TFeedbackForm(FeedbackService{}, this);
+    form->exec();
+}
 
-// The About window: wired by the About work.
-void TAppForm::About1Click() {}
+// Modal; the window frees itself when it closes.
+void TAppForm::About1Click()
+{
+    auto *box = new TAboutBox(this);
+    box->exec();
+}

@@ -51,6 +51,8 @@ public:
     void LoadImage21Click();
     void LoadImage1(const QString &imageFilename);
     void LoadImage2(const QString &imageFilename);
+    // Offers the drop menu for each dropped file in turn, at the mouse cursor.
+    void WMDropFiles(const QStringList &paths);
     void LoadasImage11Click();
     void LoadasImage21Click();
     void Exit1Click();
@@ -74,18 +76,27 @@ public:
     QTimer *Timer1 = nullptr;
     QTimer *TimerChecker = nullptr;
     QMenu *PopupMenu1 = nullptr;
+    // The full path of the dropped file whose drop menu is open, or was opened last.
+    QString DroppedFile;
     // The update notification, made at most once per run when the check found an update.
     TNewVer *NewVer = nullptr;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 Q_SIGNALS:
     // Emitted at the end of every composition (whether or not the pictures overlapped).
     void previewComposed();
 
 private:
+    void setStatusText(const QString &text);
+    // Turns off the commands that load pictures or export while an export is running.
+    void setExportCommandsEnabled(bool enabled);
+
     std::unique_ptr<Ui::TAppForm> ui;
+    QLabel *m_statusPanel = nullptr;
     PreviewComposer m_composer;
     double m_zoomFactor = 0;
 

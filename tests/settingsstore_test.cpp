@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -16,11 +18,16 @@ const QString storeName = QStringLiteral("AD894BC54E0E98F452CB8513A6A6C6C2");
 class SettingsStoreTest : public testing::Test
 {
 protected:
-    QTemporaryDir folder;
+    std::optional<QTemporaryDir> ownFolder{std::in_place};
+    const QTemporaryDir &folder() const { return *ownFolder; }
+
+    // QSettings keeps a parsed copy of each file and rereads it only when its time stamp or size
+    // changes; a file rewritten within the same instant needs a fresh folder to be seen.
+    void useFreshFolder() { ownFolder.emplace(); }
 
     QString storeFile() const
     {
-        return folder.path() + QStringLiteral("/SOFTWARE/Microsoft/VS/ServiceModules/") + storeName
+        return folder().path() + QStringLiteral("/SOFTWARE/Microsoft/VS/ServiceModules/") + storeName
                + QStringLiteral(".ini");
     }
 
@@ -41,7 +48,7 @@ protected:
 
 TEST_F(SettingsStoreTest, FirstStartReadsDefaultsAndFirstWriteCreatesTheStore)
 {
-    const auto store = SettingsStore::Open(storeName, folder.path());
+    const auto store = SettingsStore::Open(storeName, folder().path());
     EXPECT_EQ(store->filePath(), storeFile());
     EXPECT_EQ(store->ReadInteger(QStringLiteral("ShowUpdate"), 1), 1);
     EXPECT_EQ(store->ReadInteger(QStringLiteral("LastUpdateCheckCount"), 0), 0);
@@ -53,7 +60,7 @@ TEST_F(SettingsStoreTest, FirstStartReadsDefaultsAndFirstWriteCreatesTheStore)
     store->WriteInteger(QStringLiteral("LastUpdateCheckCount"), 2);
     EXPECT_EQ(readStoreFile(), QByteArray("[Settings]\nLastUpdateCheck=3/14/25\nLastUpdateCheckCount=2\n"));
 
-    const SettingsStore reopened(storeName, folder.path());
+    const SettingsStore reopened(storeName, folder().path());
     EXPECT_EQ(reopened.ReadText(QStringLiteral("LastUpdateCheck")), QStringLiteral("3/14/25"));
     EXPECT_EQ(reopened.ReadInteger(QStringLiteral("LastUpdateCheckCount"), 0), 2);
 }
@@ -80,8 +87,9 @@ TEST_F(SettingsStoreTest, StoredValuesReadByType)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.line);
+        useFreshFolder();
         writeStoreFile(QByteArray("[Settings]\n") + c.line + '\n');
-        const SettingsStore store(storeName, folder.path());
+        const SettingsStore store(storeName, folder().path());
         if (c.raises) {
             EXPECT_THROW(store.ReadInteger(QStringLiteral("ShowUpdate"), 1), std::runtime_error);
             EXPECT_THROW(store.ReadText(QStringLiteral("ShowUpdate")), std::runtime_error);
@@ -93,7 +101,7 @@ TEST_F(SettingsStoreTest, StoredValuesReadByType)
 
 TEST_F(SettingsStoreTest, TextComesBackAsWritten)
 {
-    SettingsStore store(storeName, folder.path());
+    SettingsStore store(storeName, folder().path());
     const QString texts[] = {
         QStringLiteral("2.3, beta"),    // would read back as a list if not quoted
         QStringLiteral("@Variant(1)"),  // would read back as a typed value if not escaped
@@ -105,14 +113,14 @@ TEST_F(SettingsStoreTest, TextComesBackAsWritten)
     for (const QString &text : texts) {
         SCOPED_TRACE(text.toStdString());
         store.WriteText(QStringLiteral("CurrentVersion"), text);
-        EXPECT_EQ(SettingsStore(storeName, folder.path()).ReadText(QStringLiteral("CurrentVersion"), QStringLiteral("x")),
+        EXPECT_EQ(SettingsStore(storeName, folder().path()).ReadText(QStringLiteral("CurrentVersion"), QStringLiteral("x")),
                   text);
     }
 }
 
 TEST_F(SettingsStoreTest, WriteFailureRaises)
 {
-    SettingsStore store(storeName, folder.path());
+    SettingsStore store(storeName, folder().path());
     ASSERT_TRUE(QDir().mkpath(storeFile())); // a folder where the settings file belongs
     EXPECT_THROW(store.WriteInteger(QStringLiteral("ShowUpdate"), 0), std::runtime_error);
     EXPECT_EQ(store.ReadInteger(QStringLiteral("ShowUpdate"), 1), 1);

@@ -1,0 +1,142 @@
+#include "compositing/graphicsaver.h"
+
+#include "app/translate.h"
+#include "compositing/bmpwriter.h"
+#include "compositing/pngwriter.h"
+
+#include <QFile>
+#include <QImageWriter>
+#include <QPainter>
+#include <QSaveFile>
+
+#include <stdexcept>
+
+namespace {
+
+enum class Format { Bmp, Jpeg, Tiff, Png, None };
+
+Format formatFromName(QString name)
+{
+    name = name.toLower();
+    if (name.startsWith(QLatin1Char('.')))
+        name.remove(0, 1);
+    if (name == QLatin1String("png"))
+        return Format::Png;
+    if (name == QLatin1String("jpg") || name == QLatin1String("jpeg"))
+        return Format::Jpeg;
+    if (name == QLatin1String("bmp"))
+        return Format::Bmp;
+    if (name == QLatin1String("tif") || name == QLatin1String("tiff"))
+        return Format::Tiff;
+    return Format::None;
+}
+
+[[noreturn]] void failToSave(const QString &fileName, const QString &reason)
+{
+    throw std::runtime_error(
+        Translate(QStringLiteral("Cannot save the picture \"%1\": %2")).arg(fileName, reason).toStdString());
+}
+
+// The pixels as a 24-bit picture; transparent parts show white, as in the preview.
+QImage opaqueCopy(const QImage &graphic, QImage::Format format)
+{
+    if (!graphic.hasAlphaChannel())
+        return graphic.convertToFormat(format);
+    QImage opaque(graphic.size(), format);
+    opaque.fill(Qt::white);
+    QPainter painter(&opaque);
+    painter.drawImage(0, 0, graphic);
+    return opaque;
+}
+
+void writeWithQt(const QImage &image, QIODevice &device, const char *format, int quality)
+{
+    QImageWriter writer(&device, format);
+    if (quality >= 0)
+        writer.setQuality(quality);
+    if (!writer.write(image)) {
+        // Qt's encoders often report no more than "Unknown error"; say at least which one failed.
+        QString reason = Translate(QStringLiteral("the %1 encoder failed")).arg(QString::fromLatin1(format).toUpper());
+        if (writer.error() != QImageWriter::UnknownError)
+            reason += QStringLiteral(" (") + writer.errorString() + QLatin1Char(')');
+        throw std::runtime_error(reason.toStdString());
+    }
+}
+
+} // namespace
+
+QString exportFormatForFileName(const QString &fileName)
+{
+    const qsizetype slash = fileName.lastIndexOf(QLatin1Char('/'));
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0 || dot < slash)
+        return {};
+    const QString extension = fileName.mid(dot + 1).toLower();
+    return formatFromName(extension) == Format::None ? QString() : extension;
+}
+
+QStringList exportPictureFilters()
+{
+    return {
+        Translate(QStringLiteral("Portable Network Graphics")) + QStringLiteral(" (*.png)"),
+        Translate(QStringLiteral("JPEG Image File")) + QStringLiteral(" (*.jpg)"),
+        Translate(QStringLiteral("TIFF Images")) + QStringLiteral(" (*.tif)"),
+        Translate(QStringLiteral("Bitmaps")) + QStringLiteral(" (*.bmp)"),
+    };
+}
+
+void SaveGraphicAs(const QImage &graphic, const QString &format, const QString &fileName, SavePurpose purpose)
+{
+    const Format chosen = formatFromName(format);
+    if (chosen == Format::None)
+        failToSave(fileName, Translate(QStringLiteral("pictures can be saved only as .png, .jpg, .jpeg, .tif, .tiff or .bmp files")));
+    if (graphic.isNull())
+        failToSave(fileName, Translate(QStringLiteral("there is no picture to save")));
+
+    const auto encode = [&](QIODevice &device) {
+        switch (chosen) {
+        case Format::Bmp:
+            writeBmp24(opaqueCopy(graphic, QImage::Format_BGR888), device);
+            break;
+        case Format::Png:
+            writePngRgb8(opaqueCopy(graphic, QImage::Format_RGB888), device, purpose == SavePurpose::Scratch ? 1 : 6);
+            break;
+        case Format::Jpeg:
+            // Qt's JPEG writer is baseline unless asked for progressive.
+            writeWithQt(opaqueCopy(graphic, QImage::Format_RGB888), device, "jpeg", 90);
+            break;
+        case Format::Tiff:
+            writeWithQt(opaqueCopy(graphic, QImage::Format_RGB888), device, "tiff", -1);
+            break;
+        case Format::None:
+            break;
+        }
+    };
+
+    if (purpose == SavePurpose::Scratch) {
+        QFile file(fileName);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            failToSave(fileName, file.errorString());
+        try {
+            encode(file);
+            if (!file.flush())
+                throw std::runtime_error(file.errorString().toStdString());
+        } catch (const std::runtime_error &error) {
+            file.remove();
+            failToSave(fileName, QString::fromUtf8(error.what()));
+        }
+        return;
+    }
+
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        failToSave(fileName, file.errorString());
+    try {
+        encode(file);
+    } catch (const std::runtime_error &error) {
+        file.cancelWriting();
+        failToSave(fileName, QString::fromUtf8(error.what()));
+    }
+    if (!file.commit())
+        failToSave(fileName, file.errorString());
+}

@@ -1,0 +1,26 @@
+#pragma once
+// Writes a picture to a file as BMP, JPEG, TIFF or PNG: the picture export and the video frames.
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+// Keep: a file people keep. It is written beside the target under a temporary name, flushed to
+//   disk and renamed over the target only when complete, so a failed save leaves an existing
+//   file as it was; PNG uses zlib's usual level 6.
+// Scratch: a working file deleted soon after, such as a video frame. It is written in place
+//   without waiting for the disk, and removed again when the save fails; PNG uses zlib level 1.
+enum class SavePurpose { Keep, Scratch };
+
+// format is one of "bmp", "jpg" / "jpeg", "tif" / "tiff", "png", in any case, with or without a
+// leading point. Pictures with alpha are drawn over white first. Throws std::runtime_error with a
+// message a person understands for an unknown format, an empty picture or a failed write.
+void SaveGraphicAs(const QImage &graphic, const QString &format, const QString &fileName,
+                   SavePurpose purpose = SavePurpose::Keep);
+
+// The format for a file name's extension (lower-cased), or an empty text when it is none of
+// .png, .jpg, .jpeg, .bmp, .tif, .tiff.
+QString exportFormatForFileName(const QString &fileName);
+
+// Name filters for the save-picture dialog, the PNG entry first.
+QStringList exportPictureFilters();

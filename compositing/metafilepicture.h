@@ -1,0 +1,11 @@
+#pragma once
+// Windows metafiles (WMF through libwmf, EMF through libemf2svg) turned into SVG and rendered with
+// Qt SVG at the picture's own size: its frame at 96 pixels per inch, as the screen shows it.
+
+#include <QByteArray>
+#include <QImage>
+
+// Both throw std::runtime_error when the data is not a metafile they can draw. The result has a
+// transparent background.
+QImage LoadWmfPicture(const QByteArray &data);
+QImage LoadEmfPicture(const QByteArray &data);

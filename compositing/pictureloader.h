@@ -1,0 +1,24 @@
+#pragma once
+// Loads a picture file for the picture boxes. The decoder is chosen from the file name's
+// extension; pictures keep their alpha channel (the composition draws them over white).
+
+#include <QImage>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+struct PictureFileType {
+    QString extension;    // without the point, lower case
+    QString description;  // English text, shown through Translate
+};
+
+// The extensions the loader knows, in the order the open dialog lists them.
+const QList<PictureFileType> &pictureFileTypes();
+
+// Name filters for the open-picture dialog: "All" with every pattern, then one entry per extension.
+QStringList openPictureFilters();
+
+// Throws std::runtime_error with a message a person understands when the file cannot be loaded:
+// "Unknown picture file extension (.%s)" for an extension the loader does not know (also none,
+// or a folder), otherwise the decoder's reason.
+QImage LoadPicture(const QString &fileName);

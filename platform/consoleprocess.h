@@ -1,0 +1,39 @@
+#pragma once
+// One command line run through the system's command interpreter as a hidden child process whose
+// standard output and standard error share one pipe; standard input is inherited from us.
+
+#include <QByteArray>
+#include <QString>
+
+class ConsoleProcess
+{
+public:
+    ConsoleProcess() = default;
+    // Closes our end of the pipe and reaps a child that was started but not waited for.
+    ~ConsoleProcess();
+    ConsoleProcess(const ConsoleProcess &) = delete;
+    ConsoleProcess &operator=(const ConsoleProcess &) = delete;
+
+    // Starts the interpreter on commandLine with folder as its current folder; the child's search
+    // path starts with that folder, so a program placed there is found first. False when the child
+    // cannot be started (for example when the folder does not exist); nothing is left open then.
+    bool start(const QString &commandLine, const QString &folder);
+
+    // Blocks until the child (or anything it started) writes, and returns at most maxBytes of it.
+    // Empty once every writer has closed the pipe, or when nothing was started.
+    QByteArray read(qsizetype maxBytes);
+
+    // Blocks until the child has ended. Its exit code, or -1 when it was not started or did not
+    // end normally (killed by a signal).
+    int wait();
+
+private:
+    int readFd = -1;
+    long long childId = -1;   // process id while the child is running and not yet waited for
+};
+
+// The interpreter's quoting of one argument: the text stays one word with every character literal.
+QString quoteForInterpreter(const QString &argument);
+
+// The file name of a program as the system spells it ("ffmpeg" here, "ffmpeg.exe" on Windows).
+QString programFileName(const QString &baseName);

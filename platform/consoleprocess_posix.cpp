@@ -1,0 +1,156 @@
+#include "platform/consoleprocess.h"
+
+#include <QByteArrayList>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+// The environment we pass on, with PATH starting at the child's own folder.
+QByteArrayList childEnvironment(const QByteArray &folder)
+{
+    QByteArrayList entries;
+    QByteArray path = "PATH=" + folder;
+    bool hadPath = false;
+    for (char **entry = environ; entry && *entry; ++entry) {
+        const QByteArray text(*entry);
+        if (text.startsWith("PATH=")) {
+            path += ':' + text.mid(5);
+            hadPath = true;
+        } else {
+            entries.append(text);
+        }
+    }
+    if (!hadPath)
+        path += ":/usr/local/bin:/usr/bin:/bin";
+    entries.append(path);
+    return entries;
+}
+
+class SpawnSetup
+{
+public:
+    SpawnSetup()
+    {
+        posix_spawn_file_actions_init(&actions);
+        posix_spawnattr_init(&attributes);
+    }
+    ~SpawnSetup()
+    {
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+};
+
+} // namespace
+
+ConsoleProcess::~ConsoleProcess()
+{
+    if (readFd >= 0)
+        ::close(readFd);
+    // With our end closed the child sees a broken pipe on its next write, so this does not hang
+    // on a child that is still talking.
+    if (childId > 0)
+        wait();
+}
+
+bool ConsoleProcess::start(const QString &commandLine, const QString &folder)
+{
+    if (childId > 0 || readFd >= 0)
+        return false;
+
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return false;
+
+    const QByteArray command = commandLine.toLocal8Bit();
+    const QByteArray directory = folder.toLocal8Bit();
+    const QByteArrayList environment = childEnvironment(directory);
+    std::vector<char *> envp;
+    for (const QByteArray &entry : environment)
+        envp.push_back(const_cast<char *>(entry.constData()));
+    envp.push_back(nullptr);
+
+    SpawnSetup setup;
+    // Standard output and error both go to the write end; dup2 clears close-on-exec on the copies.
+    posix_spawn_file_actions_adddup2(&setup.actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&setup.actions, fds[1], STDERR_FILENO);
+    posix_spawn_file_actions_addchdir_np(&setup.actions, directory.constData());
+
+    // A child should not inherit an ignored SIGPIPE or a blocked signal from the GUI process.
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigset_t noneBlocked;
+    sigemptyset(&noneBlocked);
+    posix_spawnattr_setsigdefault(&setup.attributes, &defaults);
+    posix_spawnattr_setsigmask(&setup.attributes, &noneBlocked);
+    posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+    char shell[] = "/bin/sh";
+    char dashC[] = "-c";
+    char *argv[] = {shell, dashC, const_cast<char *>(command.constData()), nullptr};
+    pid_t pid = -1;
+    const int failure = posix_spawn(&pid, shell, &setup.actions, &setup.attributes, argv, envp.data());
+
+    // Only the child keeps the write end, so the pipe ends when it and its own children are done.
+    ::close(fds[1]);
+    if (failure != 0) {
+        ::close(fds[0]);
+        return false;
+    }
+    readFd = fds[0];
+    childId = pid;
+    return true;
+}
+
+QByteArray ConsoleProcess::read(qsizetype maxBytes)
+{
+    if (readFd < 0 || maxBytes <= 0)
+        return {};
+    QByteArray buffer(maxBytes, Qt::Uninitialized);
+    ssize_t count;
+    do {
+        count = ::read(readFd, buffer.data(), size_t(maxBytes));
+    } while (count < 0 && errno == EINTR);
+    if (count <= 0)
+        return {};
+    buffer.truncate(count);
+    return buffer;
+}
+
+int ConsoleProcess::wait()
+{
+    if (childId <= 0)
+        return -1;
+    int status = 0;
+    pid_t result;
+    do {
+        result = ::waitpid(pid_t(childId), &status, 0);
+    } while (result < 0 && errno == EINTR);
+    childId = -1;
+    if (result < 0 || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+QString quoteForInterpreter(const QString &argument)
+{
+    // Inside single quotes the shell takes every character literally; a single quote itself is
+    // closed, escaped and reopened.
+    QString quoted = argument;
+    quoted.replace(QLatin1Char('\''), QLatin1String("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+QString programFileName(const QString &baseName) { return baseName; }

@@ -1,0 +1,307 @@
+// The main window's commands: loading pictures by button, menu and drop, help, exit and the
+// picture export, with every dialog and menu answered through the prompts seam.
+
+#include "app/appform.h"
+#include "app/identity.h"
+#include "app/picturebox.h"
+#include "buildconfig.h"
+#include "compositing/pictureloader.h"
+#include "support/guitestmain.h"
+#include "support/recordingprompts.h"
+#include "support/testfiles.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+
+class AppFormCommandsTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir;
+
+    QString picture(const QString &name, QSize size, QColor colour = Qt::darkCyan)
+    {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(colour);
+        const QString path = dir.filePath(name);
+        writeTestImage(image, path);
+        return path;
+    }
+
+    template <typename T> static T *child(TAppForm &form, const char *name)
+    {
+        T *found = form.findChild<T *>(QString::fromLatin1(name));
+        if (!found)
+            qFatal("no control %s", name);
+        return found;
+    }
+
+    // A shown window whose start timer has composed the first preview.
+    static void start(TAppForm &form)
+    {
+        QSignalSpy composed(&form, &TAppForm::previewComposed);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTRY_COMPARE(composed.count(), 1);
+    }
+
+    static void drop(TAppForm &form, const QStringList &paths)
+    {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const QString &path : paths)
+            urls.append(QUrl::fromLocalFile(path));
+        data.setUrls(urls);
+        const QPointF at(form.width() / 2.0, form.height() / 2.0);
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&form, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&form, &dropped);
+        QVERIFY(dropped.isAccepted());
+    }
+
+    // Triggers action from the event loop, as a click does, so that what it throws goes through the
+    // application object to the error box.
+    static void triggerFromEventLoop(QAction *action)
+    {
+        QMetaObject::invokeMethod(action, &QAction::trigger, Qt::QueuedConnection);
+        QCoreApplication::processEvents();
+    }
+
+private Q_SLOTS:
+    void buttonsAndMenuEntriesLoadThroughTheOpenDialog()
+    {
+        RecordingPrompts answers;
+        TAppForm form;
+        start(form);
+        const QString base = picture("base.png", {40, 30});
+        const QString overlay = picture("overlay.PNG", {20, 10});
+
+        answers.openAnswers = {base};
+        QTest::mouseClick(child<QPushButton>(form, "BitBtn1"), Qt::LeftButton);
+        QCOMPARE(child<PictureBox>(form, "Image1")->picture().size(), QSize(40, 30));
+        QCOMPARE(child<QLabel>(form, "Label1")->text(), base);
+        QCOMPARE(child<QLabel>(form, "Label1")->toolTip(), base);
+        QCOMPARE(form.previewPicture().size(), QSize(40, 30));
+
+        answers.openAnswers = {overlay};
+        child<QAction>(form, "LoadImage21")->trigger();
+        QCOMPARE(child<PictureBox>(form, "Image2")->picture().size(), QSize(20, 10));
+        QCOMPARE(child<QLabel>(form, "Label2")->text(), overlay);
+
+        // The dialog: "All" first and selected, one entry per extension, default extension png.
+        QCOMPARE(answers.openRequests.size(), size_t(2));
+        QCOMPARE(answers.openRequests[0].nameFilters, openPictureFilters());
+        QCOMPARE(answers.openRequests[0].selectedFilter, openPictureFilters().constFirst());
+        QVERIFY(answers.openRequests[0].selectedFilter.startsWith("All ("));
+        QCOMPARE(answers.openRequests[0].defaultSuffix, QStringLiteral("png"));
+
+        // Cancelled dialogs change nothing; a disabled button makes its menu entry beep.
+        child<QAction>(form, "AddFile1")->trigger();
+        QTest::mouseClick(child<QPushButton>(form, "BitBtn2"), Qt::LeftButton);
+        QCOMPARE(answers.openRequests.size(), size_t(4));
+        QCOMPARE(child<QLabel>(form, "Label1")->text(), base);
+        child<QPushButton>(form, "BitBtn1")->setEnabled(false);
+        child<QAction>(form, "AddFile1")->trigger();
+        QCOMPARE(answers.beeps, 1);
+        QCOMPARE(answers.openRequests.size(), size_t(4));
+        QCOMPARE(answers.messages.size(), size_t(0));
+    }
+
+    void loadsResetTheSlidersAndTheOverlayComesBackAt100()
+    {
+        RecordingPrompts answers;
+        TAppForm form;
+        start(form);
+        child<QSlider>(form, "TrackBar2")->setValue(300);
+        child<QSlider>(form, "TrackBar3")->setValue(50);
+        form.LoadImage2(picture("overlay.bmp", {300, 200}));
+        QCOMPARE(child<QSlider>(form, "TrackBar2")->value(), 100);
+        QCOMPARE(child<QSlider>(form, "TrackBar3")->value(), 0);
+        QCOMPARE(form.zoomFactor(), 1.0);
+
+        // The same file again behaves like the first time.
+        child<QSlider>(form, "TrackBar2")->setValue(250);
+        form.LoadImage2(dir.filePath("overlay.bmp"));
+        QCOMPARE(form.zoomFactor(), 1.0);
+        QCOMPARE(child<QLabel>(form, "Label2")->text(), dir.filePath("overlay.bmp"));
+    }
+
+    void aFailedLoadKeepsThePictureAndLabelAndReachesTheErrorBox()
+    {
+        RecordingPrompts answers;
+        TAppForm form;
+        start(form);
+        const QString good = picture("good.png", {40, 30});
+        form.LoadImage1(good);
+        QFile damaged(dir.filePath("damaged.png"));
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write("\x89PNG\r\n\x1a\n and then nothing useful");
+        damaged.close();
+
+        child<QSlider>(form, "TrackBar3")->setValue(40);
+        answers.openAnswers = {damaged.fileName(), dir.filePath("picture.tga")};
+        QTest::mouseClick(child<QPushButton>(form, "BitBtn1"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(form, "BitBtn1"), Qt::LeftButton);
+
+        QCOMPARE(answers.messages.size(), size_t(2));
+        QCOMPARE(answers.messages[0].icon, QMessageBox::Critical);
+        QVERIFY2(answers.messages[0].text.contains(damaged.fileName()), qPrintable(answers.messages[0].text));
+        QCOMPARE(answers.messages[1].text, QStringLiteral("Unknown picture file extension (.tga)"));
+        QCOMPARE(child<PictureBox>(form, "Image1")->picture().size(), QSize(40, 30));
+        QCOMPARE(child<QLabel>(form, "Label1")->text(), good);
+        QCOMPARE(child<QLabel>(form, "Label1")->toolTip(), good);
+        QCOMPARE(child<QSlider>(form, "TrackBar3")->value(), 0);
+        QCOMPARE(form.previewPicture().size(), QSize(40, 30));
+    }
+
+    void eachDroppedFileGetsItsOwnMenuInOrder()
+    {
+        RecordingPrompts answers;
+        TAppForm form;
+        start(form);
+        const QStringList files = {picture("one.png", {31, 31}), picture("two.png", {32, 32}), picture("three.png", {33, 33})};
+        answers.menuAnswers = {"LoadasImage11", "", "LoadasImage11"};
+        drop(form, files);
+        QTRY_COMPARE(answers.menuPositions.size(), size_t(3));
+        QCOMPARE(answers.menuPositions[0], QCursor::pos());
+
+        // The second menu was dismissed; the later of the two chosen ones is the base picture.
+        QCOMPARE(child<PictureBox>(form, "Image1")->picture().size(), QSize(33, 33));
+        QCOMPARE(child<QLabel>(form, "Label1")->text(), files[2]);
+        QCOMPARE(child<PictureBox>(form, "Image2")->picture().size(), QSize(715, 715));
+        QCOMPARE(form.DroppedFile, files[2]);
+    }
+
+    void aFailedDropReportsAndStillOffersTheRest()
+    {
+        RecordingPrompts answers;
+        TAppForm form;
+        start(form);
+        const QStringList files = {dir.filePath("missing.png"), picture("fine.png", {21, 21})};
+        answers.menuAnswers = {"LoadasImage21", "LoadasImage21"};
+        drop(form, files);
+        QTRY_COMPARE(answers.menuPositions.size(), size_t(2));
+        QCOMPARE(answers.messages.size(), size_t(1));
+        QVERIFY(answers.messages[0].text.contains("missing.png"));
+        QCOMPARE(child<PictureBox>(form, "Image2")->picture().size(), QSize(21, 21));
+    }
+
+    void aLongDroppedPathIsLoadedWhole()
+    {
+        RecordingPrompts answers;
+        TAppForm form;
+        start(form);
+        QString folder = dir.path();
+        for (int i = 0; i < 3; ++i)
+            folder += QLatin1Char('/') + QString(90, QChar('a' + i));
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + QStringLiteral("/a picture with a long name.png");
+        QVERIFY(path.size() > 255);
+        writeTestImage(QImage(23, 17, QImage::Format_RGB32), path);
+
+        answers.menuAnswers = {"LoadasImage21"};
+        drop(form, {path});
+        QTRY_COMPARE(answers.menuPositions.size(), size_t(1));
+        QCOMPARE(answers.messages.size(), size_t(0));
+        QCOMPARE(form.DroppedFile, path);
+        QCOMPARE(child<QLabel>(form, "Label2")->text(), path);
+        QCOMPARE(child<QLabel>(form, "Label2")->toolTip(), path);
+        QCOMPARE(child<PictureBox>(form, "Image2")->picture().size(), QSize(23, 17));
+    }
+
+    void helpOpensTheProductsPageFromTheMenuAndF1()
+    {
+        RecordingPrompts answers;
+        TAppForm form;
+        start(form);
+        AppIdentity identity = appIdentity();
+        identity.productName = QStringLiteral("Photo Blend Tool");
+        setAppIdentity(identity);
+        const QUrl expected(QString::fromUtf8(BuildConfig::SiteUrl) + QStringLiteral("help/photo-blend-tool/"));
+
+        child<QAction>(form, "Help2")->trigger();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QTest::keyClick(child<QSlider>(form, "TrackBar1"), Qt::Key_F1);
+        QCOMPARE(answers.openedUrls.size(), size_t(2));
+        QCOMPARE(answers.openedUrls[0], expected);
+        QCOMPARE(answers.openedUrls[1], expected);
+        QCOMPARE(answers.messages.size(), size_t(0));
+    }
+
+    void exitEndsTheEventLoop()
+    {
+        RecordingPrompts answers;
+        TAppForm form;
+        start(form);
+        QTimer::singleShot(0, child<QAction>(form, "Exit1"), &QAction::trigger);
+        QTimer safety;
+        safety.setSingleShot(true);
+        connect(&safety, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        safety.start(5000);
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QCOMPARE(answers.messages.size(), size_t(0));
+    }
+
+    void exportWritesThePreviewInTheFormatOfTheName()
+    {
+        RecordingPrompts answers;
+        TAppForm form;
+        start(form);
+        const QImage preview = form.previewPicture().convertToFormat(QImage::Format_RGB888);
+        const QString bmp = dir.filePath("export.bmp");
+        const QString png = dir.filePath("export.PNG");
+        answers.saveAnswers = {bmp, png};
+        child<QAction>(form, "ExporttoImage1")->trigger();
+        child<QAction>(form, "ExporttoImage1")->trigger();
+        QCOMPARE(answers.messages.size(), size_t(0));
+        QCOMPARE(QImage(bmp).convertToFormat(QImage::Format_RGB888), preview);
+        QCOMPARE(QImage(png, "png").convertToFormat(QImage::Format_RGB888), preview);
+
+        const Prompts::FileDialogOptions &dialog = answers.saveRequests.at(0);
+        QCOMPARE(dialog.nameFilters, (QStringList{"Portable Network Graphics (*.png)", "JPEG Image File (*.jpg)",
+                                                  "TIFF Images (*.tif)", "Bitmaps (*.bmp)"}));
+        QCOMPARE(dialog.selectedFilter, dialog.nameFilters.constFirst());
+        QCOMPARE(dialog.defaultSuffix, QStringLiteral("png"));
+        QVERIFY(dialog.confirmOverwrite);
+        QVERIFY(!QGuiApplication::overrideCursor());
+    }
+
+    void exportsThatCannotSaveSaySo()
+    {
+        RecordingPrompts answers;
+        TAppForm form;
+        start(form);
+        QAction *exportToImage = child<QAction>(form, "ExporttoImage1");
+        answers.saveAnswers = {dir.filePath("export.gif"), QString()};
+        triggerFromEventLoop(exportToImage);
+        triggerFromEventLoop(exportToImage); // cancelled: nothing at all
+        QCOMPARE(answers.messages.size(), size_t(1));
+        QVERIFY2(answers.messages[0].text.contains(".png, .jpg, .jpeg, .tif, .tiff or .bmp"), qPrintable(answers.messages[0].text));
+        QVERIFY(!QFile::exists(dir.filePath("export.gif")));
+
+        // No overlap, no preview: said before any dialog opens.
+        form.setOverlayPicture(QImage(149, 149, QImage::Format_RGB32));
+        child<QSlider>(form, "TrackBar2")->setValue(1); // a 1-pixel overlay overlaps nothing
+        QVERIFY(form.previewPicture().isNull());
+        triggerFromEventLoop(exportToImage);
+        QCOMPARE(answers.saveRequests.size(), size_t(2));
+        QCOMPARE(answers.messages.size(), size_t(2));
+        QVERIFY(answers.messages[1].text.contains("no preview"));
+        QVERIFY(!QGuiApplication::overrideCursor());
+    }
+};
+
+ZENTROVA_GUI_TEST_MAIN(AppFormCommandsTest)
+#include "appform_commands_test.moc"

@@ -1,0 +1,282 @@
+#include "compositing/blendkernel.h"
+#include "compositing/blendkernelisa.h"
+#include "compositing/blendkernelreference.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <optional>
+#include <ostream>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using BlendFunction = bool (*)(const BitmapView &, const BitmapView &, int, int, int);
+
+template<BlendIsa isa>
+bool pinned(const BitmapView &base, const BitmapView &overlay, int x, int y, int t)
+{
+    return blendBitmap24Using(isa, base, overlay, x, y, t);
+}
+
+struct Kernel {
+    const char *name;
+    BlendFunction blend;
+    std::optional<BlendIsa> isa; // set for the paths a processor may lack
+};
+
+void PrintTo(const Kernel &kernel, std::ostream *out)
+{
+    *out << kernel.name;
+}
+
+const Kernel allKernels[] = {
+    {"Reference", BlendBitmap24Reference, std::nullopt},
+    {"Shipped", BlendBitmap24, std::nullopt},
+    {"Portable", pinned<BlendIsa::Portable>, BlendIsa::Portable},
+    {"Sse2", pinned<BlendIsa::Sse2>, BlendIsa::Sse2},
+    {"Avx2", pinned<BlendIsa::Avx2>, BlendIsa::Avx2},
+};
+
+// A bitmap in a buffer with odd row padding and slack before and after, all filled with a marker, so
+// that a write anywhere but the pixels it should change shows up when whole buffers are compared.
+class TestBitmap
+{
+public:
+    static constexpr uchar marker = 0xA5;
+    static constexpr int slack = 64;
+
+    TestBitmap(int width, int height, bool bottomUp, unsigned seed = 1)
+        : m_width(width), m_height(height), m_stride(3 * width + 5), m_bottomUp(bottomUp),
+          m_bytes(2 * slack + std::size_t(height) * std::size_t(m_stride), marker)
+    {
+        std::mt19937 rng(seed);
+        for (int r = 0; r < height; ++r)
+            for (int i = 0; i < 3 * width; ++i)
+                rowStart(r)[i] = uchar(rng());
+    }
+
+    uchar *rowStart(int r)
+    {
+        const int stored = m_bottomUp ? m_height - 1 - r : r;
+        return m_bytes.data() + slack + qptrdiff(stored) * m_stride;
+    }
+    const uchar *rowStart(int r) const { return const_cast<TestBitmap *>(this)->rowStart(r); }
+    uchar *pixel(int c, int r) { return rowStart(r) + 3 * c; }
+    const uchar *pixel(int c, int r) const { return rowStart(r) + 3 * c; }
+
+    BitmapView view(PixelFormat format = PixelFormat::Bgr24)
+    {
+        return {rowStart(0), m_bottomUp ? -m_stride : m_stride, m_width, m_height, format};
+    }
+    void fill(uchar value)
+    {
+        for (int r = 0; r < m_height; ++r)
+            std::fill_n(rowStart(r), 3 * m_width, value);
+    }
+
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+    const std::vector<uchar> &bytes() const { return m_bytes; }
+
+private:
+    int m_width;
+    int m_height;
+    qptrdiff m_stride;
+    bool m_bottomUp;
+    std::vector<uchar> m_bytes;
+};
+
+// The channel rule as stated: o + floor(t * (b - o) / 256).
+uchar mixed(int b, int o, int t)
+{
+    const int n = t * (b - o);
+    const int floorDiv = n >= 0 ? n / 256 : -((-n + 255) / 256);
+    return uchar(o + floorDiv);
+}
+
+// What a blend at x, y >= 0 must leave behind: every base pixel the overlay covers mixed with
+// overlay pixel (c - x, r - y), every other byte as it was.
+TestBitmap expectedBlend(TestBitmap base, const TestBitmap &overlay, int x, int y, int t)
+{
+    for (int r = y; r < std::min(base.height(), y + overlay.height()); ++r)
+        for (int c = x; c < std::min(base.width(), x + overlay.width()); ++c)
+            for (int k = 0; k < 3; ++k)
+                base.pixel(c, r)[k] = mixed(base.pixel(c, r)[k], overlay.pixel(c - x, r - y)[k], t);
+    return base;
+}
+
+class BlendKernelTest : public ::testing::TestWithParam<Kernel>
+{
+protected:
+    void SetUp() override
+    {
+        if (GetParam().isa && !blendIsaAvailable(*GetParam().isa))
+            GTEST_SKIP() << GetParam().name << " is not available on this processor";
+    }
+    bool blend(TestBitmap &base, TestBitmap &overlay, int x, int y, int t)
+    {
+        return GetParam().blend(base.view(), overlay.view(), x, y, t);
+    }
+};
+
+TEST(BlendArithmetic, WeightedMeanEqualsTableRuleForEveryInput)
+{
+    for (int t = 0; t <= 255; ++t)
+        for (int b = 0; b <= 255; ++b)
+            for (int o = 0; o <= 255; ++o)
+                ASSERT_EQ(mixed(b, o, t), ((256 - t) * o + t * b) >> 8) << "t=" << t << " b=" << b << " o=" << o;
+}
+
+TEST_P(BlendKernelTest, MixesChannelsRoundingDown)
+{
+    struct Case {
+        int base, overlay, t, result;
+    };
+    const Case cases[] = {
+        {200, 100, 125, 148}, {100, 200, 125, 151}, // rounding towards minus infinity
+        {255, 0, 250, 249},   {0, 255, 250, 5},     // the most transparent slider position
+        {17, 230, 0, 230},    {255, 0, 0, 0},       // t = 0 copies the overlay
+        {77, 77, 0, 77},      {77, 77, 125, 77},    {0, 0, 250, 0}, {255, 255, 255, 255},
+        {255, 0, 255, 254},   {0, 255, 255, 0},
+    };
+    for (const Case &c : cases) {
+        // Wide enough for every vector width and its last block; both storage orders.
+        for (bool bottomUp : {false, true}) {
+            TestBitmap base(37, 3, bottomUp), overlay(37, 3, !bottomUp);
+            base.fill(uchar(c.base));
+            overlay.fill(uchar(c.overlay));
+            ASSERT_TRUE(blend(base, overlay, 0, 0, c.t));
+            for (int r = 0; r < 3; ++r)
+                for (int i = 0; i < 3 * 37; ++i)
+                    ASSERT_EQ(base.rowStart(r)[i], c.result)
+                        << "base " << c.base << " overlay " << c.overlay << " t " << c.t << " row " << r << " byte " << i;
+        }
+    }
+}
+
+TEST_P(BlendKernelTest, BlendsOnlyTheOverlapOrNothing)
+{
+    struct Case {
+        const char *what;
+        int baseWidth, baseHeight, overlayWidth, overlayHeight, x, y;
+        bool blended;
+    };
+    const Case cases[] = {
+        {"overlay inside", 40, 12, 23, 7, 5, 3, true},
+        {"same size", 21, 9, 21, 9, 0, 0, true},
+        {"two by two overlap", 8, 8, 8, 8, 6, 6, true},
+        {"clipped right and bottom", 20, 10, 16, 8, 9, 5, true},
+        {"overlay larger than base", 10, 6, 30, 20, 0, 0, true},
+        {"odd offset, short rows", 13, 5, 4, 3, 7, 1, true},
+        {"overlay one pixel wide", 8, 8, 1, 8, 0, 0, false},
+        {"overlay one pixel tall", 8, 8, 8, 1, 0, 0, false},
+        {"base one pixel wide", 1, 8, 8, 8, 0, 0, false},
+        {"base one pixel tall", 8, 1, 8, 8, 0, 0, false},
+        {"x at last column", 8, 8, 8, 8, 7, 0, false},
+        {"y at last row", 8, 8, 8, 8, 0, 7, false},
+        {"x past the base", 8, 8, 8, 8, 8, 0, false},
+        {"y past the base", 8, 8, 8, 8, 0, 8, false},
+        {"x at the int limit", 8, 8, 8, 8, INT_MAX, 0, false},
+        {"y at the int limit", 8, 8, 8, 8, 0, INT_MAX, false},
+    };
+    for (const Case &c : cases) {
+        for (bool bottomUp : {false, true}) {
+            for (int t : {0, 125, 250}) {
+                SCOPED_TRACE(::testing::Message() << c.what << (bottomUp ? ", bottom-up" : ", top-down") << ", t=" << t);
+                TestBitmap base(c.baseWidth, c.baseHeight, bottomUp, 1);
+                TestBitmap overlay(c.overlayWidth, c.overlayHeight, bottomUp, 2);
+                const TestBitmap overlayBefore = overlay;
+                const TestBitmap expected = c.blended ? expectedBlend(base, overlay, c.x, c.y, t) : base;
+                EXPECT_EQ(blend(base, overlay, c.x, c.y, t), c.blended);
+                EXPECT_EQ(base.bytes(), expected.bytes());
+                EXPECT_EQ(overlay.bytes(), overlayBefore.bytes());
+                if (c.blended && t == 0) {
+                    EXPECT_EQ(0, memcmp(base.pixel(c.x, c.y), overlay.pixel(0, 0), 3));
+                }
+            }
+        }
+    }
+}
+
+TEST_P(BlendKernelTest, RejectsOtherFormatsBeforeTouchingAnything)
+{
+    struct Case {
+        PixelFormat base, overlay;
+        int x;
+    };
+    const Case cases[] = {
+        {PixelFormat::Other, PixelFormat::Bgr24, 0},   {PixelFormat::Bgr24, PixelFormat::Other, 0},
+        {PixelFormat::Other, PixelFormat::Other, 0},   {PixelFormat::Other, PixelFormat::Bgr24, 100},
+        {PixelFormat::Bgr24, PixelFormat::Other, 100}, // no overlap: still the error, not false
+    };
+    for (const Case &c : cases) {
+        TestBitmap base(9, 4, false, 1), overlay(9, 4, false, 2);
+        const TestBitmap before = base;
+        try {
+            GetParam().blend(base.view(c.base), overlay.view(c.overlay), c.x, 0, 125);
+            ADD_FAILURE() << "no error for x=" << c.x;
+        } catch (const std::runtime_error &e) {
+            EXPECT_STREQ(e.what(), "Bitmaps must be 24 bit");
+        }
+        EXPECT_EQ(base.bytes(), before.bytes());
+    }
+}
+
+// Every t, base and overlay value: base row b holds b in every byte, each overlay row holds 0..255.
+TEST_P(BlendKernelTest, MatchesTableFormForEveryInput)
+{
+    const int width = 86; // 258 bytes a row: every overlay value once, not a whole number of vectors
+    TestBitmap overlay(width, 256, false);
+    for (int r = 0; r < 256; ++r)
+        for (int i = 0; i < 3 * width; ++i)
+            overlay.rowStart(r)[i] = uchar(i);
+    TestBitmap start(width, 256, true);
+    for (int r = 0; r < 256; ++r)
+        std::fill_n(start.rowStart(r), 3 * width, uchar(r));
+
+    for (int t = 0; t <= 255; ++t) {
+        TestBitmap base = start, expected = start;
+        ASSERT_TRUE(BlendBitmap24Reference(expected.view(), overlay.view(), 0, 0, t));
+        ASSERT_TRUE(blend(base, overlay, 0, 0, t));
+        ASSERT_EQ(base.bytes(), expected.bytes()) << "t=" << t;
+    }
+}
+
+TEST_P(BlendKernelTest, MatchesTableFormOnRandomShapes)
+{
+    std::mt19937 rng(20240521);
+    auto pick = [&rng](int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); };
+    for (int round = 0; round < 300; ++round) {
+        const bool baseBottomUp = pick(0, 1), overlayBottomUp = pick(0, 1);
+        TestBitmap base(pick(1, 90), pick(1, 9), baseBottomUp, rng());
+        TestBitmap overlay(pick(1, 90), pick(1, 9), overlayBottomUp, rng());
+        const int x = pick(-5, base.width()), y = pick(-3, base.height());
+        // Mostly slider values, sometimes values outside 0..255, which take the table form.
+        const int odd[] = {-1, 256, 1000, -70000, INT_MAX, INT_MIN};
+        const int t = round % 10 == 9 ? odd[pick(0, 5)] : pick(0, 255);
+        TestBitmap expected = base;
+        const bool expectedResult = BlendBitmap24Reference(expected.view(), overlay.view(), x, y, t);
+        ASSERT_EQ(blend(base, overlay, x, y, t), expectedResult) << "round " << round;
+        ASSERT_EQ(base.bytes(), expected.bytes()) << "round " << round << " x=" << x << " y=" << y << " t=" << t;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, BlendKernelTest, ::testing::ValuesIn(allKernels),
+                         [](const ::testing::TestParamInfo<Kernel> &info) { return std::string(info.param.name); });
+
+TEST(BlendKernelPaths, PortableAndSse2AreAlwaysThereOnX86)
+{
+    EXPECT_TRUE(blendIsaAvailable(BlendIsa::Portable));
+#if defined(__x86_64__)
+    EXPECT_TRUE(blendIsaAvailable(BlendIsa::Sse2));
+    EXPECT_EQ(blendIsaAvailable(BlendIsa::Avx2), bool(__builtin_cpu_supports("avx2")));
+#endif
+}
+
+} // namespace

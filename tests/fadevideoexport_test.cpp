@@ -1,0 +1,214 @@
+#include "video/fadevideoexport.h"
+
+#include "support/mediaprobe.h"
+#include "support/qtprinters.h"
+#include "support/stringconsolelog.h"
+#include "support/testfiles.h"
+#include "video/framefiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+// Seconds per frame in the video; one frame of the 25-per-second output is the tolerance.
+constexpr double frameSeconds = 0.05;
+constexpr double tolerance = 0.04;
+
+class FadeVideoExport : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(root.isValid());
+        for (const char *name : {"work", "out", "program"})
+            ASSERT_TRUE(QDir(root.path()).mkdir(QString::fromLatin1(name)));
+    }
+
+    QString folder(const char *name) const { return root.filePath(QString::fromLatin1(name)) + QLatin1Char('/'); }
+
+    FadeVideoJob job(const QString &outputName, int position) const
+    {
+        return FadeVideoJob{folder("out") + outputName, folder("work"), folder("program"), 250, position};
+    }
+
+    // A small preview whose grey level follows the transparency, so frames differ.
+    FadeVideoHooks hooks()
+    {
+        return FadeVideoHooks{
+            [this](int value) { transparencies.push_back(value); },
+            [this] { ++eventRounds; },
+            [this] {
+                QImage picture(64, 64, QImage::Format_BGR888);
+                picture.fill(QColor(transparencies.back(), 128, 255 - transparencies.back()));
+                return picture;
+            },
+        };
+    }
+
+    QStringList leftoverFrames() const
+    {
+        return QDir(folder("work")).entryList({QStringLiteral("*.png")}, QDir::Files);
+    }
+
+    void writeProgram(const QString &path, const QByteArray &script)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(script);
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    QTemporaryDir root;
+    std::vector<int> transparencies;
+    int eventRounds = 0;
+    StringConsoleLog log;
+};
+
+TEST_F(FadeVideoExport, DefaultPositionGives126FramesAt20PerSecond)
+{
+    const FadeVideoJob exportJob = job(QStringLiteral("clip.mp4"), 125);
+    ASSERT_TRUE(ExportFadeVideo(exportJob, hooks(), log)) << log.text.toStdString();
+
+    ASSERT_EQ(transparencies.size(), 126u);
+    EXPECT_EQ(transparencies.front(), 250);
+    EXPECT_EQ(transparencies.back(), 125);
+    EXPECT_EQ(eventRounds, 126);
+    EXPECT_NEAR(videoDuration(exportJob.outputFile), 126 * frameSeconds, tolerance);
+    EXPECT_EQ(videoCodec(exportJob.outputFile), QStringLiteral("mpeg4"));
+    EXPECT_TRUE(leftoverFrames().isEmpty());
+    EXPECT_TRUE(log.text.startsWith(QStringLiteral("Commencing processing...\n")));
+    EXPECT_TRUE(log.text.endsWith(QStringLiteral("Processing completed successfully.\n"
+                                                 "**********************************\n\n")));
+}
+
+TEST_F(FadeVideoExport, SliderAtItsMaximumGivesOneFrame)
+{
+    const FadeVideoJob exportJob = job(QStringLiteral("one.mp4"), 250);
+    ASSERT_TRUE(ExportFadeVideo(exportJob, hooks(), log)) << log.text.toStdString();
+    EXPECT_EQ(transparencies, std::vector<int>{250});
+    EXPECT_NEAR(videoDuration(exportJob.outputFile), frameSeconds, tolerance);
+}
+
+TEST_F(FadeVideoExport, WebmNamesGetVp8InAnyCase)
+{
+    for (const QString &name : {QStringLiteral("clip.webm"), QStringLiteral("CLIP2.WEBM")}) {
+        const FadeVideoJob exportJob = job(name, 240);
+        ASSERT_TRUE(ExportFadeVideo(exportJob, hooks(), log)) << log.text.toStdString();
+        EXPECT_EQ(videoCodec(exportJob.outputFile), QStringLiteral("vp8")) << name.toStdString();
+    }
+}
+
+TEST_F(FadeVideoExport, FramesLeftByAnEarlierExportDoNotReachTheVideo)
+{
+    QImage stale(64, 64, QImage::Format_RGB888);
+    stale.fill(Qt::red);
+    for (int number = 1; number <= 40; ++number)
+        writeTestImage(stale, frameFileName(folder("work"), number));
+
+    const FadeVideoJob exportJob = job(QStringLiteral("short.mp4"), 245);
+    ASSERT_TRUE(ExportFadeVideo(exportJob, hooks(), log)) << log.text.toStdString();
+    EXPECT_NEAR(videoDuration(exportJob.outputFile), 6 * frameSeconds, tolerance);
+    EXPECT_TRUE(leftoverFrames().isEmpty());
+}
+
+TEST_F(FadeVideoExport, MissingEncoderIsAFailureWithItsReasonInTheLog)
+{
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", "/nonexistent");
+    const FadeVideoJob exportJob = job(QStringLiteral("none.mp4"), 248);
+    const bool encoded = ExportFadeVideo(exportJob, hooks(), log);
+    qputenv("PATH", path);
+
+    EXPECT_FALSE(encoded);
+    EXPECT_TRUE(log.text.contains(QStringLiteral("ffmpeg: not found"))) << log.text.toStdString();
+    EXPECT_TRUE(log.text.contains(QStringLiteral("The encoder failed with exit status 127.")));
+    EXPECT_FALSE(QFile::exists(exportJob.outputFile));
+    EXPECT_TRUE(leftoverFrames().isEmpty());
+}
+
+TEST_F(FadeVideoExport, CommaDecimalLocaleStillExports)
+{
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const QByteArray previous = qgetenv("LC_ALL");
+    qputenv("LC_ALL", "de_DE.UTF-8");
+    const FadeVideoJob exportJob = job(QStringLiteral("komma.mp4"), 240);
+    const bool encoded = ExportFadeVideo(exportJob, hooks(), log);
+    qputenv("LC_ALL", previous);
+    QLocale::setDefault(QLocale::c());
+
+    ASSERT_TRUE(encoded) << log.text.toStdString();
+    EXPECT_NEAR(videoDuration(exportJob.outputFile), 11 * frameSeconds, tolerance);
+}
+
+TEST_F(FadeVideoExport, NameWithShellCharactersIsWrittenExactlyAndRunsNothing)
+{
+    const QString name = QStringLiteral("$(touch pwned1) `touch pwned2` \"q\" 'a' b\\c.mp4");
+    const FadeVideoJob exportJob = job(name, 249);
+    ASSERT_TRUE(ExportFadeVideo(exportJob, hooks(), log)) << log.text.toStdString();
+    EXPECT_EQ(QDir(folder("out")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{name});
+    EXPECT_EQ(QDir(folder("work")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{});
+}
+
+TEST_F(FadeVideoExport, FrameThatCannotBeWrittenRemovesTheFramesAndPassesOn)
+{
+    FadeVideoHooks failing = hooks();
+    const auto picture = failing.currentPicture;
+    failing.currentPicture = [this, picture] { return transparencies.back() == 247 ? QImage() : picture(); };
+    EXPECT_THROW(ExportFadeVideo(job(QStringLiteral("broken.mp4"), 240), failing, log), std::runtime_error);
+    EXPECT_EQ(transparencies.size(), 4u);
+    EXPECT_TRUE(leftoverFrames().isEmpty());
+    EXPECT_TRUE(log.text.isEmpty());   // the encoder never ran
+}
+
+// An encoder shipped beside the program is copied next to the frames and run in place of the
+// system's; when the program folder is the work folder the encoder stays where it is.
+TEST_F(FadeVideoExport, ShippedEncoderIsCopiedAndItsExitStatusCounts)
+{
+    struct Case {
+        bool programIsWorkFolder;
+        int exitStatus;
+    };
+    for (const Case c : {Case{false, 0}, Case{false, 1}, Case{true, 0}}) {
+        FadeVideoJob exportJob = job(QStringLiteral("fake.mp4"), 249);
+        if (c.programIsWorkFolder)
+            exportJob.programFolder = exportJob.workFolder;
+        const QString shipped = exportJob.programFolder + QStringLiteral("ffmpeg");
+        writeProgram(shipped, "#!/bin/sh\necho \"shipped encoder sees\" *\nexit "
+                                  + QByteArray::number(c.exitStatus) + "\n");
+        log.text.clear();
+
+        EXPECT_EQ(ExportFadeVideo(exportJob, hooks(), log), c.exitStatus == 0);
+        EXPECT_TRUE(log.text.contains(QStringLiteral("shipped encoder sees 1.png 2.png ffmpeg")))
+            << log.text.toStdString();
+        EXPECT_TRUE(QFileInfo(shipped).isExecutable());
+        EXPECT_TRUE(QFileInfo(exportJob.workFolder + QStringLiteral("ffmpeg")).isExecutable());
+        EXPECT_EQ(log.text.contains(QStringLiteral("The encoder failed with exit status 1.")), c.exitStatus != 0);
+        EXPECT_TRUE(leftoverFrames().isEmpty());
+    }
+}
+
+TEST(FrameFiles, FrameKeepsThePreviewPixels)
+{
+    QTemporaryDir folder;
+    QImage picture(7, 5, QImage::Format_BGR888);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixelColor(x, y, QColor(x * 30, y * 50, (x + y) * 17));
+    const QString name = frameFileName(folder.path() + QLatin1Char('/'), 12);
+    EXPECT_TRUE(name.endsWith(QStringLiteral("/12.png")));
+    writeFrame(picture, name);
+    EXPECT_EQ(QImage(name).convertToFormat(QImage::Format_RGB888), picture.convertToFormat(QImage::Format_RGB888));
+}
+
+} // namespace

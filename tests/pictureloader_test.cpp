@@ -1,0 +1,195 @@
+#include "compositing/pictureloader.h"
+
+#include "support/gifwriter.h"
+#include "support/metafilewriter.h"
+#include "support/testfiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+
+namespace {
+
+// Four colours a GIF palette can hold, in a pattern that shows flips and swaps.
+QImage sample()
+{
+    QImage image(4, 2, QImage::Format_RGB32);
+    const QRgb colours[] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(255, 255, 255)};
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x)
+            image.setPixel(x, y, colours[(x + y) % 4]);
+    return image;
+}
+
+void writeBytes(const QByteArray &bytes, const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        throw std::runtime_error("could not write test file " + path.toStdString());
+}
+
+// The message LoadPicture throws for fileName; empty when it loads.
+std::string loadError(const QString &fileName)
+{
+    try {
+        LoadPicture(fileName);
+    } catch (const std::runtime_error &error) {
+        return error.what();
+    }
+    return {};
+}
+
+bool samePixels(const QImage &a, const QImage &b)
+{
+    return a.convertToFormat(QImage::Format_ARGB32) == b.convertToFormat(QImage::Format_ARGB32);
+}
+
+class PictureLoaderTest : public ::testing::Test
+{
+protected:
+    QString path(const QString &name) const { return dir.filePath(name); }
+    QTemporaryDir dir;
+};
+
+TEST_F(PictureLoaderTest, EveryKnownExtensionLoadsInAnyCase)
+{
+    struct Case {
+        const char *name;
+        std::function<void(const QString &)> write;
+        bool exact;
+    };
+    const QImage image = sample();
+    const auto qtWriter = [&](const char *format) {
+        return [&image, format](const QString &p) {
+            if (!image.save(p, format))
+                throw std::runtime_error("could not write test image");
+        };
+    };
+    const auto gif = [&](const QString &p) { writeBytes(makeTestGif(image), p); };
+    const Case cases[] = {
+        {"a.gif", gif, true},          {"A.GIF", gif, true},
+        {"a.png", qtWriter("png"), true}, {"PICTURE.PNG", qtWriter("png"), true},
+        {"a.jpg", qtWriter("jpeg"), false}, {"a.JPEG", qtWriter("jpeg"), false},
+        {"a.bmp", qtWriter("bmp"), true}, {"a.Bmp", qtWriter("bmp"), true},
+        {"a.ico", qtWriter("ico"), true}, {"a.ICO", qtWriter("ico"), true},
+        {"a.tif", qtWriter("tiff"), true}, {"a.TIFF", qtWriter("tiff"), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(QString::fromLatin1(c.name));
+        c.write(file);
+        const QImage loaded = LoadPicture(file);
+        ASSERT_EQ(loaded.size(), image.size());
+        if (c.exact) {
+            EXPECT_TRUE(samePixels(loaded, image));
+        }
+    }
+}
+
+TEST_F(PictureLoaderTest, TiffNamesAreDecodedByContentOtherNamesAreNot)
+{
+    const QImage image = sample();
+    writeTestImage(image, path("source.png"));
+    for (const char *name : {"png.tif", "png.TIFF"}) {
+        QFile::copy(path("source.png"), path(QString::fromLatin1(name)));
+        EXPECT_TRUE(samePixels(LoadPicture(path(QString::fromLatin1(name))), image)) << name;
+    }
+    // A PNG named .jpg goes to the JPEG decoder, which refuses it.
+    QFile::copy(path("source.png"), path("png.jpg"));
+    const std::string error = loadError(path("png.jpg"));
+    EXPECT_NE(error.find("png.jpg"), std::string::npos) << error;
+    EXPECT_NE(error.find("JPEG"), std::string::npos) << error;
+}
+
+TEST_F(PictureLoaderTest, UnknownExtensionNamesTheExtensionAsWritten)
+{
+    writeTestImage(sample(), path("real.png"));
+    QFile::copy(path("real.png"), path("picture.TgA"));
+    QFile::copy(path("real.png"), path("noextension"));
+    QDir(dir.path()).mkdir("folder");
+    QDir(dir.path()).mkdir("folder.png");
+    const struct {
+        QString file;
+        std::string message;
+    } cases[] = {
+        {path("picture.TgA"), "Unknown picture file extension (.TgA)"},
+        {path("missing.webp"), "Unknown picture file extension (.webp)"},
+        {path("noextension"), "Unknown picture file extension (.)"},
+        {path("folder"), "Unknown picture file extension (.)"},
+        {path("folder.png"), "Unknown picture file extension (.)"},
+        {path("folder.png") + "/", "Unknown picture file extension (.)"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(loadError(c.file), c.message) << c.file.toStdString();
+}
+
+TEST_F(PictureLoaderTest, DamagedAndMissingFilesFailWithTheFileName)
+{
+    QByteArray png;
+    {
+        QFile source(path("whole.png"));
+        writeTestImage(sample(), source.fileName());
+        source.open(QIODevice::ReadOnly);
+        png = source.readAll();
+    }
+    writeBytes(png.left(png.size() / 2), path("cut.png"));
+    writeBytes("this is not a picture", path("text.gif"));
+    writeBytes("BM nonsense", path("short.bmp"));
+    writeBytes(QByteArray(200, 'x'), path("noise.wmf"));
+    writeBytes(QByteArray(200, 'x'), path("noise.emf"));
+    for (const char *name : {"cut.png", "text.gif", "short.bmp", "noise.wmf", "noise.emf", "missing.png", "missing.tif"}) {
+        const std::string error = loadError(path(QString::fromLatin1(name)));
+        EXPECT_NE(error.find(name), std::string::npos) << name << ": " << error;
+    }
+}
+
+TEST_F(PictureLoaderTest, TransparencyIsKept)
+{
+    QImage image(2, 1, QImage::Format_ARGB32);
+    image.setPixel(0, 0, qRgba(0, 0, 0, 0));
+    image.setPixel(1, 0, qRgba(10, 20, 30, 255));
+    writeTestImage(image, path("alpha.png"));
+    const QImage loaded = LoadPicture(path("alpha.png")).convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(qAlpha(loaded.pixel(0, 0)), 0);
+    EXPECT_EQ(loaded.pixel(1, 0), qRgba(10, 20, 30, 255));
+}
+
+TEST_F(PictureLoaderTest, MetafilesAreDrawnAtTheirOwnSize)
+{
+    writeBytes(makeTestWmf(), path("drawing.wmf"));
+    writeBytes(makeTestEmf(), path("drawing.EMF"));
+    for (const char *name : {"drawing.wmf", "drawing.EMF"}) {
+        SCOPED_TRACE(name);
+        const QImage picture = LoadPicture(path(QString::fromLatin1(name))).convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(picture.size(), QSize(200, 100));
+        EXPECT_EQ(picture.pixel(50, 50), qRgb(255, 0, 0));    // the rectangle
+        EXPECT_EQ(picture.pixel(150, 50), qRgb(0, 0, 255));   // the ellipse's centre
+        EXPECT_EQ(qAlpha(picture.pixel(102, 3)), 0);          // outside the ellipse: nothing drawn
+        EXPECT_EQ(qAlpha(picture.pixel(197, 97)), 0);
+    }
+}
+
+TEST(OpenPictureFilters, AllFirstThenOneEntryPerExtension)
+{
+    const QStringList expected = {
+        "All (*.gif *.png *.jpg *.jpeg *.bmp *.ico *.emf *.wmf *.tif *.tiff)",
+        "GIF Image (*.gif)",
+        "Portable Network Graphics (*.png)",
+        "JPEG Image File (*.jpg)",
+        "JPEG Image File (*.jpeg)",
+        "Bitmaps (*.bmp)",
+        "Icons (*.ico)",
+        "Enhanced Metafiles (*.emf)",
+        "Metafiles (*.wmf)",
+        "TIFF Images (*.tif)",
+        "TIFF Images (*.tiff)",
+    };
+    EXPECT_EQ(openPictureFilters(), expected);
+}
+
+} // namespace

@@ -1,0 +1,10 @@
+#pragma once
+// Facts about a video file, read with ffprobe.
+
+#include <QString>
+
+// The container's duration in seconds; fails the running test when ffprobe cannot read the file.
+double videoDuration(const QString &fileName);
+
+// The first video stream's codec name, such as "mpeg4" or "vp8".
+QString videoCodec(const QString &fileName);

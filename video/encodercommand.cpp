@@ -1,0 +1,29 @@
+#include "video/encodercommand.h"
+
+#include "platform/consoleprocess.h"
+
+#include <QFileInfo>
+
+namespace {
+constexpr int frameDurationMs = 50;
+}
+
+QString encoderProgramName() { return programFileName(QStringLiteral("ffmpeg")); }
+
+QString frameDurationText()
+{
+    // QString::number ignores the locale; 'g' with 15 digits gives the shortest form.
+    return QString::number(frameDurationMs / 1000.0, 'g', 15);
+}
+
+QString EncoderCommand(const QString &outputPath)
+{
+    // Frames are numbered from 1; start number 0 still finds them, the encoder looks a few ahead.
+    const QString options = QStringLiteral(
+        " -start_number 0 -i %d.png -vcodec mpeg4 -vf \"fps=25,format=yuv420p\" -y ");
+    const QString webmOptions = QFileInfo(outputPath).suffix().toLower() == QLatin1String("webm")
+                                    ? QStringLiteral("-vcodec libvpx -acodec libvorbis")
+                                    : QString();
+    return encoderProgramName() + QStringLiteral(" -r 1/") + frameDurationText() + options + webmOptions
+           + QLatin1Char(' ') + QLatin1Char(' ') + quoteForInterpreter(outputPath);
+}

@@ -1,0 +1,15 @@
+#pragma once
+// The command line that has the encoder join the numbered frames in its current folder into one
+// video file: 20 frames a second, MPEG-4 or, for WebM files, VP8 with Vorbis.
+
+#include <QString>
+
+// The encoder's program name, as it is looked up beside our executable and along the search path.
+QString encoderProgramName();
+
+// The input rate's frame duration in seconds, "0.05", always with a point: the encoder reads no
+// other decimal separator, whatever the user's locale.
+QString frameDurationText();
+
+// The whole command for the output file outputPath (a full path, taken as one literal word).
+QString EncoderCommand(const QString &outputPath);
