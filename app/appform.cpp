@@ -1,6 +1,7 @@
 #include "app/appform.h"
 
 #include "about/aboutbox.h"
+#include "app/busycursor.h"
 #include "app/helppage.h"
 #include "app/identity.h"
 #include "app/memoconsolelog.h"
@@ -85,15 +86,6 @@ Prompts::FileDialogOptions openPictureDialog()
     return options;
 }
 
-// The busy cursor for the length of a blocking export, put back however the export ends.
-class BusyCursor
-{
-public:
-    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::BusyCursor); }
-    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor &) = delete;
-    BusyCursor &operator=(const BusyCursor &) = delete;
-};
 
 // Runs its action when the scope is left, by return or by an exception.
 class ScopeExit
