@@ -7,6 +7,7 @@
 #include "online/feedbackform.h"
 #include "support/guitestmain.h"
 #include "support/localwebservice.h"
+#include "support/offlinecheckconfig.h"
 #include "support/recordingprompts.h"
 
 #include <QApplication>
@@ -342,7 +343,7 @@ private Q_SLOTS:
 
     void menuOpensAModalWindowAndFreesIt()
     {
-        TAppForm appForm;
+        TAppForm appForm(offlineCheckConfig());
         QString title;
         bool modal = false;
         QTimer::singleShot(0, [&] {
