@@ -4,6 +4,7 @@
 
 #include "app/appform.h"
 #include "support/guitestmain.h"
+#include "support/offlinecheckconfig.h"
 #include "support/programrun.h"
 #include "support/recordingprompts.h"
 #include "support/testfiles.h"
@@ -90,7 +91,7 @@ private Q_SLOTS:
         const QString fromCli = dir.filePath(name + QStringLiteral("_cli.") + extension);
 
         RecordingPrompts answers;
-        TAppForm form;
+        TAppForm form(offlineCheckConfig());
         QSignalSpy composed(&form, &TAppForm::previewComposed);
         form.show();
         QTRY_VERIFY(composed.count() >= 1);  // the start timer's first preview, so it cannot come later
