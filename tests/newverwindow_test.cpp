@@ -5,6 +5,7 @@
 #include "app/translate.h"
 #include "online/newverwindow.h"
 #include "support/guitestmain.h"
+#include "support/productidentity.h"
 #include "support/recordingprompts.h"
 
 #include <QCursor>
@@ -19,16 +20,6 @@
 namespace {
 
 const QString siteUrl = QStringLiteral("https://home.example/");
-
-void useIdentity()
-{
-    AppIdentity identity;
-    identity.companyName = QStringLiteral("KESTRANI");
-    identity.productName = QStringLiteral("Zentrova");
-    identity.productTitle = QStringLiteral("KESTRANI - Zentrova");
-    identity.versionString = QStringLiteral("2.2");
-    setAppIdentity(identity);
-}
 
 // Sends one mouse event straight to a control, at a point on the screen.
 void sendMouse(QWidget *control, QEvent::Type type, Qt::MouseButton button, const QPoint &global)
@@ -65,7 +56,7 @@ private:
     };
 
 private Q_SLOTS:
-    void initTestCase() { useIdentity(); }
+    void initTestCase() { setAppIdentity(productIdentity()); }
 
     void cornerOfThePrimaryScreen_data()
     {

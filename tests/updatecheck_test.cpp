@@ -10,6 +10,7 @@
 #include "online/updatedecision.h"
 
 #include "support/localwebservice.h"
+#include "support/productidentity.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -26,16 +27,6 @@ const QString checkPath = QStringLiteral("/php/check2.php");
 const QString downloadUrl = QStringLiteral("https://dl.example/zentrova-2.3.zip");
 const QByteArray updateReply = "<version>2.3</version>\r\n<url>https://dl.example/zentrova-2.3.zip</url>\r\n<note>x</note>\r\n";
 
-AppIdentity testIdentity(const QString &version = QStringLiteral("2.2"))
-{
-    AppIdentity identity;
-    identity.companyName = QStringLiteral("KESTRANI");
-    identity.productName = QStringLiteral("Zentrova");
-    identity.productTitle = QStringLiteral("KESTRANI - Zentrova");
-    identity.versionString = version;
-    return identity;
-}
-
 QString hostOf(const LocalWebService &service)
 {
     return QUrl(service.url(QStringLiteral("/"))).authority();
@@ -47,7 +38,7 @@ protected:
     LocalWebService service{LocalWebService::Transport::Https};
     QTemporaryDir folder;
     QDate today{2026, 3, 14};
-    AppIdentity identity = testIdentity();
+    AppIdentity identity = productIdentity();
 
     UpdateCheckConfig config()
     {
@@ -234,7 +225,7 @@ TEST_F(UpdateCheckTest, VersionsThatAnnounceAnUpdate)
         QTemporaryDir fresh;
         UpdateCheckConfig settings = config();
         settings.settingsFolder = fresh.path();
-        identity = testIdentity(c.running);
+        identity = productIdentity(c.running);
         reply("<version>" + c.replied + "</version>\n<url>" + downloadUrl.toUtf8() + "</url>\n");
         const auto state = check(settings);
         EXPECT_TRUE(state->MenuReady);
