@@ -1,19 +1,22 @@
 #include "app/appform.h"
 
 #include "about/aboutbox.h"
+#include "app/busycursor.h"
 #include "app/helppage.h"
 #include "app/identity.h"
 #include "app/memoconsolelog.h"
 #include "app/picturebox.h"
+#include "app/programidentity.h"
 #include "app/prompts.h"
 #include "app/translate.h"
-#include "app/versioninfo.h"
 #include "app/workfolder.h"
 #include "app/zentrovaapplication.h"
 #include "compositing/graphicsaver.h"
 #include "compositing/nearestinteger.h"
 #include "compositing/pictureloader.h"
+#include "online/checker.h"
 #include "online/feedbackform.h"
+#include "online/newverwindow.h"
 #include "buildconfig.h"
 #include "video/fadevideoexport.h"
 #include "ui_appform.h"
@@ -30,6 +33,7 @@
 
 #include <cmath>
 #include <functional>
+#include <stdexcept>
 
 namespace {
 
@@ -82,15 +86,6 @@ Prompts::FileDialogOptions openPictureDialog()
     return options;
 }
 
-// The busy cursor for the length of a blocking export, put back however the export ends.
-class BusyCursor
-{
-public:
-    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::BusyCursor); }
-    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor &) = delete;
-    BusyCursor &operator=(const BusyCursor &) = delete;
-};
 
 // Runs its action when the scope is left, by return or by an exception.
 class ScopeExit
@@ -110,8 +105,14 @@ private:
 } // namespace
 
 TAppForm::TAppForm(QWidget *parent)
+    : TAppForm(UpdateCheckConfig::defaults(), parent)
+{
+}
+
+TAppForm::TAppForm(const UpdateCheckConfig &checkConfig, QWidget *parent)
     : QMainWindow(parent)
     , ui(std::make_unique<Ui::TAppForm>())
+    , m_checkConfig(checkConfig)
 {
     ui->setupUi(this);
 
@@ -185,21 +186,19 @@ TAppForm::TAppForm(QWidget *parent)
     TimerChecker->start();
 }
 
-TAppForm::~TAppForm() = default;
+TAppForm::~TAppForm()
+{
+    // The program does not wait for a check still talking to the service; it only tells the
+    // worker to leave everything outside its own state alone from now on.
+    if (m_check)
+        m_check->abandon();
+}
 
 void TAppForm::FormCreate()
 {
     // An error here goes to the error box and leaves the rest undone: no caption, no work
     // folder, sliders as designed. The window still opens and takes drops.
-    const QString program = QCoreApplication::applicationFilePath();
-    TEXEVersionData versionData;
-    ReadVersionInfo(program, versionData);
-
-    AppIdentity identity;
-    identity.companyName = versionData.CompanyName;
-    identity.productName = versionData.ProductName;
-    identity.versionString = FormatVersionString(ReadFileVersionMS(program));
-    identity.productTitle = identity.companyName + QStringLiteral(" - ") + identity.productName;
+    AppIdentity identity = ReadProgramIdentity(QCoreApplication::applicationFilePath());
     setAppIdentity(identity);
     setWindowTitle(ProductTitle());
 
@@ -469,9 +468,35 @@ void TAppForm::ExporttoVideo1Click()
     prompts().beep();
 }
 
-// The update check and its menu entry: wired by the update-check work.
-void TAppForm::TimerCheckerTimer() {}
-void TAppForm::UpdateNotifications1Click() {}
+void TAppForm::TimerCheckerTimer()
+{
+    if (!CheckerStarted) {
+        CheckerStarted = true;
+        m_check = std::make_shared<CheckState>();
+        TChecker::start(m_check, m_checkConfig, appIdentity());
+        return;
+    }
+    if (!m_check->CheckDone.load(std::memory_order_acquire))
+        return;
+    TimerChecker->stop();
+    if (m_check->MenuReady) {
+        ui->UpdateNotifications1->setEnabled(true);
+        if (m_check->ShowUpdateSetting == 0)
+            ui->UpdateNotifications1->setChecked(false);
+    }
+    if (m_check->UpdateAvailable && !NewVer)
+        NewVer = new TNewVer(this, m_check->NewVersion, m_check->DownloadUrl, m_checkConfig.siteUrl);
+}
+
+void TAppForm::UpdateNotifications1Click()
+{
+    // The entry is checkable, so the click has already moved the check mark: store what it shows now.
+    // It is enabled only after the check is done, and then the store belongs to this thread.
+    SettingsStore *store = m_check ? m_check->store.get() : nullptr;
+    if (!store)
+        throw std::runtime_error("The update settings are not open");
+    store->WriteInteger(QStringLiteral("ShowUpdate"), ui->UpdateNotifications1->isChecked() ? 1 : 0);
+}
 
 void TAppForm::SendFeedback1Click()
 {

@@ -3,6 +3,7 @@
 // reach every other feature. It reads its controls, calls the core and shows what comes back.
 
 #include "compositing/previewcomposer.h"
+#include "online/updatecheck.h"
 
 #include <QMainWindow>
 #include <QTimer>
@@ -18,12 +19,15 @@ class QPlainTextEdit;
 class QPushButton;
 class QSlider;
 class PictureBox;
+class TNewVer;
 
 class TAppForm : public QMainWindow
 {
     Q_OBJECT
 public:
     explicit TAppForm(QWidget *parent = nullptr);
+    // checkConfig says where the update check goes and what it reads (tests pass their own).
+    explicit TAppForm(const UpdateCheckConfig &checkConfig, QWidget *parent = nullptr);
     ~TAppForm() override;
 
     // Start-up and layout
@@ -74,6 +78,8 @@ public:
     QMenu *PopupMenu1 = nullptr;
     // The full path of the dropped file whose drop menu is open, or was opened last.
     QString DroppedFile;
+    // The update notification, made at most once per run when the check found an update.
+    TNewVer *NewVer = nullptr;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -93,4 +99,9 @@ private:
     QLabel *m_statusPanel = nullptr;
     PreviewComposer m_composer;
     double m_zoomFactor = 0;
+
+    UpdateCheckConfig m_checkConfig;
+    bool CheckerStarted = false;
+    // Shared with the worker, which may outlive this window.
+    std::shared_ptr<CheckState> m_check;
 };

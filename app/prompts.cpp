@@ -5,25 +5,13 @@
 #include <QFileDialog>
 #include <QMenu>
 
-QString DesktopPrompts::openFile(QWidget *parent, const FileDialogOptions &options)
-{
-    QFileDialog dialog(parent, options.title);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilters(options.nameFilters);
-    if (!options.selectedFilter.isEmpty())
-        dialog.selectNameFilter(options.selectedFilter);
-    dialog.setDefaultSuffix(options.defaultSuffix);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().constFirst();
-}
+namespace {
 
-QString DesktopPrompts::saveFile(QWidget *parent, const FileDialogOptions &options)
+QString runFileDialog(QWidget *parent, const Prompts::FileDialogOptions &options, QFileDialog::AcceptMode mode)
 {
     QFileDialog dialog(parent, options.title);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dialog.setNameFilters(options.nameFilters);
     if (!options.selectedFilter.isEmpty())
         dialog.selectNameFilter(options.selectedFilter);
@@ -32,6 +20,18 @@ QString DesktopPrompts::saveFile(QWidget *parent, const FileDialogOptions &optio
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();
+}
+
+} // namespace
+
+QString DesktopPrompts::openFile(QWidget *parent, const FileDialogOptions &options)
+{
+    return runFileDialog(parent, options, QFileDialog::AcceptOpen);
+}
+
+QString DesktopPrompts::saveFile(QWidget *parent, const FileDialogOptions &options)
+{
+    return runFileDialog(parent, options, QFileDialog::AcceptSave);
 }
 
 QAction *DesktopPrompts::popupMenu(QMenu *menu, const QPoint &globalPos)

@@ -3,6 +3,7 @@
 #include "compositing/blendkernelisa.h"
 #include "compositing/blendkernelreference.h"
 #include "compositing/blendrows.h"
+#include "compositing/blendwalk.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -15,37 +16,18 @@ using RowBlend = void (*)(unsigned char *, const unsigned char *, std::ptrdiff_t
 // ((256 - t) * o + t * b) >> 8: a weighted mean that never leaves 0..255, which is what the rows compute.
 bool blendRows(RowBlend rowBlend, const BitmapView &base, const BitmapView &overlay, int x, int y, int t)
 {
-    if (base.format != PixelFormat::Bgr24 || overlay.format != PixelFormat::Bgr24)
-        throw std::runtime_error("Bitmaps must be 24 bit");
+    requireBgr24(base, overlay);
     // Outside 0..255 the table wraps and the weighted mean no longer holds; nothing passes such a
     // value today, so the table form serves it as it is.
     if (t < 0 || t > 255)
         return BlendBitmap24Reference(base, overlay, x, y, t);
 
-    const qint64 left = std::max<qint64>(x, 0);
-    const qint64 top = std::max<qint64>(y, 0);
-    const qint64 right = std::min<qint64>(qint64(x) + overlay.width - 1, qint64(base.width) - 1);
-    const qint64 bottom = std::min<qint64>(qint64(y) + overlay.height - 1, qint64(base.height) - 1);
-    // Inclusive corners under the exclusive empty test: one pixel wide or tall counts as empty.
-    if (left >= right || top >= bottom)
+    const std::optional<BlendOverlap> overlap = blendOverlap(base, overlay, x, y);
+    if (!overlap)
         return false;
-
-    // The same walk as the table form, guards included, with a whole row run handed to rowBlend.
-    const qptrdiff baseEnd = qptrdiff(base.height) * base.rowStep;
-    const qptrdiff overlayEnd = qptrdiff(overlay.height) * overlay.rowStep;
-    const std::ptrdiff_t runBytes = 3 * (right - left + 1);
-    const qptrdiff runStart = 3 * left;
-    qptrdiff baseRow = 0;
-    qptrdiff overlayRow = 0;
-    qint64 r = 0;
-    do {
-        if (r >= top) {
-            rowBlend(base.row0 + baseRow + runStart, overlay.row0 + overlayRow, runBytes, t);
-            overlayRow += overlay.rowStep;
-        }
-        ++r;
-        baseRow += base.rowStep;
-    } while (r <= bottom && baseRow != baseEnd && overlayRow != overlayEnd);
+    walkBlendRows(base, overlay, *overlap, [&](uchar *baseRun, const uchar *overlayRun, std::ptrdiff_t bytes) {
+        rowBlend(baseRun, overlayRun, bytes, t);
+    });
     return true;
 }
 

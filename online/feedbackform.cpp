@@ -1,5 +1,6 @@
 #include "online/feedbackform.h"
 
+#include "app/busycursor.h"
 #include "app/identity.h"
 #include "app/prompts.h"
 #include "app/translate.h"
@@ -18,15 +19,6 @@ namespace {
 const QString likeText = QStringLiteral("I like it!");
 const QString dislikeText = QStringLiteral("I dislike it!");
 
-// The busy cursor of a blocking call, put back whatever way the call ends.
-class BusyCursor
-{
-public:
-    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::BusyCursor); }
-    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor &) = delete;
-    BusyCursor &operator=(const BusyCursor &) = delete;
-};
 
 QFont sized(const QFont &base, int pixelSize, bool bold = false)
 {

@@ -1,5 +1,7 @@
 #include "platform/consoleprocess.h"
 
+#include "platform/interruption.h"
+
 #include <QByteArrayList>
 
 #include <cerrno>
@@ -95,7 +97,17 @@ bool ConsoleProcess::start(const QString &commandLine, const QString &folder)
     sigemptyset(&noneBlocked);
     posix_spawnattr_setsigdefault(&setup.attributes, &defaults);
     posix_spawnattr_setsigmask(&setup.attributes, &noneBlocked);
-    posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+    const bool interruptible = interruptionsCaught();
+    if (interruptible) {
+        // A process group of its own, so that an interruption stops the interpreter and whatever it
+        // started, and the terminal's Ctrl-C reaches only us. Without standard input: a program in
+        // a background group that touches the terminal would be stopped by the system.
+        posix_spawnattr_setpgroup(&setup.attributes, 0);
+        flags |= POSIX_SPAWN_SETPGROUP;
+        posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    }
+    posix_spawnattr_setflags(&setup.attributes, flags);
 
     char shell[] = "/bin/sh";
     char dashC[] = "-c";
@@ -111,6 +123,8 @@ bool ConsoleProcess::start(const QString &commandLine, const QString &folder)
     }
     readFd = fds[0];
     childId = pid;
+    if (interruptible)
+        setInterruptibleCommand(pid);
     return true;
 }
 
@@ -133,6 +147,14 @@ int ConsoleProcess::wait()
 {
     if (childId <= 0)
         return -1;
+    if (interruptionsCaught()) {
+        // Wait without reaping first: until the child is reaped its process group id cannot be
+        // reused, so an interruption can never stop a stranger's processes.
+        siginfo_t info;
+        while (::waitid(P_PID, id_t(childId), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+        }
+        setInterruptibleCommand(0);
+    }
     int status = 0;
     pid_t result;
     do {

@@ -2,6 +2,7 @@
 #include "app/appform.h"
 #include "app/identity.h"
 #include "app/prompts.h"
+#include "support/offlinecheckconfig.h"
 
 #include <QAction>
 #include <QFile>
@@ -261,7 +262,7 @@ private Q_SLOTS:
 
     void aboutCommandOpensTheWindowModallyAndFreesIt()
     {
-        TAppForm form;
+        TAppForm form(offlineCheckConfig());
         form.show();
         QPointer<TAboutBox> seen;
         QString title;

@@ -7,6 +7,7 @@
 #include "buildconfig.h"
 #include "compositing/pictureloader.h"
 #include "support/guitestmain.h"
+#include "support/offlinecheckconfig.h"
 #include "support/recordingprompts.h"
 #include "support/testfiles.h"
 
@@ -83,7 +84,7 @@ private Q_SLOTS:
     void buttonsAndMenuEntriesLoadThroughTheOpenDialog()
     {
         RecordingPrompts answers;
-        TAppForm form;
+        TAppForm form(offlineCheckConfig());
         start(form);
         const QString base = picture("base.png", {40, 30});
         const QString overlay = picture("overlay.PNG", {20, 10});
@@ -122,7 +123,7 @@ private Q_SLOTS:
     void loadsResetTheSlidersAndTheOverlayComesBackAt100()
     {
         RecordingPrompts answers;
-        TAppForm form;
+        TAppForm form(offlineCheckConfig());
         start(form);
         child<QSlider>(form, "TrackBar2")->setValue(300);
         child<QSlider>(form, "TrackBar3")->setValue(50);
@@ -141,7 +142,7 @@ private Q_SLOTS:
     void aFailedLoadKeepsThePictureAndLabelAndReachesTheErrorBox()
     {
         RecordingPrompts answers;
-        TAppForm form;
+        TAppForm form(offlineCheckConfig());
         start(form);
         const QString good = picture("good.png", {40, 30});
         form.LoadImage1(good);
@@ -169,7 +170,7 @@ private Q_SLOTS:
     void eachDroppedFileGetsItsOwnMenuInOrder()
     {
         RecordingPrompts answers;
-        TAppForm form;
+        TAppForm form(offlineCheckConfig());
         start(form);
         const QStringList files = {picture("one.png", {31, 31}), picture("two.png", {32, 32}), picture("three.png", {33, 33})};
         answers.menuAnswers = {"LoadasImage11", "", "LoadasImage11"};
@@ -187,7 +188,7 @@ private Q_SLOTS:
     void aFailedDropReportsAndStillOffersTheRest()
     {
         RecordingPrompts answers;
-        TAppForm form;
+        TAppForm form(offlineCheckConfig());
         start(form);
         const QStringList files = {dir.filePath("missing.png"), picture("fine.png", {21, 21})};
         answers.menuAnswers = {"LoadasImage21", "LoadasImage21"};
@@ -201,7 +202,7 @@ private Q_SLOTS:
     void aLongDroppedPathIsLoadedWhole()
     {
         RecordingPrompts answers;
-        TAppForm form;
+        TAppForm form(offlineCheckConfig());
         start(form);
         QString folder = dir.path();
         for (int i = 0; i < 3; ++i)
@@ -224,7 +225,7 @@ private Q_SLOTS:
     void helpOpensTheProductsPageFromTheMenuAndF1()
     {
         RecordingPrompts answers;
-        TAppForm form;
+        TAppForm form(offlineCheckConfig());
         start(form);
         AppIdentity identity = appIdentity();
         identity.productName = QStringLiteral("Photo Blend Tool");
@@ -243,7 +244,7 @@ private Q_SLOTS:
     void exitEndsTheEventLoop()
     {
         RecordingPrompts answers;
-        TAppForm form;
+        TAppForm form(offlineCheckConfig());
         start(form);
         QTimer::singleShot(0, child<QAction>(form, "Exit1"), &QAction::trigger);
         QTimer safety;
@@ -257,7 +258,7 @@ private Q_SLOTS:
     void exportWritesThePreviewInTheFormatOfTheName()
     {
         RecordingPrompts answers;
-        TAppForm form;
+        TAppForm form(offlineCheckConfig());
         start(form);
         const QImage preview = form.previewPicture().convertToFormat(QImage::Format_RGB888);
         const QString bmp = dir.filePath("export.bmp");
@@ -281,7 +282,7 @@ private Q_SLOTS:
     void exportsThatCannotSaveSaySo()
     {
         RecordingPrompts answers;
-        TAppForm form;
+        TAppForm form(offlineCheckConfig());
         start(form);
         QAction *exportToImage = child<QAction>(form, "ExporttoImage1");
         answers.saveAnswers = {dir.filePath("export.gif"), QString()};

@@ -3,6 +3,7 @@
 #include "app/appform.h"
 #include "app/picturebox.h"
 #include "support/guitestmain.h"
+#include "support/offlinecheckconfig.h"
 #include "support/recordingprompts.h"
 
 #include <QSignalSpy>
@@ -27,7 +28,7 @@ private:
 private Q_SLOTS:
     void firstPreviewIsComposedOnceByTheStartTimer()
     {
-        TAppForm form;
+        TAppForm form(offlineCheckConfig());
         QSignalSpy composed(&form, &TAppForm::previewComposed);
         QCOMPARE(composed.count(), 0); // creating the window composes nothing
         QVERIFY(form.previewPicture().isNull());
@@ -55,7 +56,7 @@ private Q_SLOTS:
         QFETCH(int, clientWidth);
         QFETCH(int, side);
         QFETCH(QList<int>, lefts);
-        TAppForm form;
+        TAppForm form(offlineCheckConfig());
         form.resize(clientWidth, 500);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -69,7 +70,7 @@ private Q_SLOTS:
 
     void slidersRecomposeOnlyWhenTheyMove()
     {
-        TAppForm form;
+        TAppForm form(offlineCheckConfig());
         QSignalSpy composed(&form, &TAppForm::previewComposed);
         form.show();
         waitForFirstPreview(form, composed);
@@ -97,7 +98,7 @@ private Q_SLOTS:
 
     void previewFollowsTheSliders()
     {
-        TAppForm form;
+        TAppForm form(offlineCheckConfig());
         QSignalSpy composed(&form, &TAppForm::previewComposed);
         form.show();
         waitForFirstPreview(form, composed);

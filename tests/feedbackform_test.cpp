@@ -7,6 +7,8 @@
 #include "online/feedbackform.h"
 #include "support/guitestmain.h"
 #include "support/localwebservice.h"
+#include "support/offlinecheckconfig.h"
+#include "support/productidentity.h"
 #include "support/recordingprompts.h"
 
 #include <QApplication>
@@ -77,15 +79,7 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        AppIdentity identity;
-        identity.companyName = QStringLiteral("KESTRANI");
-        identity.productName = QStringLiteral("Zentrova");
-        identity.productTitle = QStringLiteral("KESTRANI - Zentrova");
-        identity.versionString = QStringLiteral("2.2");
-        setAppIdentity(identity);
-    }
+    void initTestCase() { setAppIdentity(productIdentity()); }
 
     void init()
     {
@@ -342,7 +336,7 @@ private Q_SLOTS:
 
     void menuOpensAModalWindowAndFreesIt()
     {
-        TAppForm appForm;
+        TAppForm appForm(offlineCheckConfig());
         QString title;
         bool modal = false;
         QTimer::singleShot(0, [&] {

@@ -5,6 +5,7 @@
 #include "app/identity.h"
 #include "support/guitestmain.h"
 #include "support/mediaprobe.h"
+#include "support/offlinecheckconfig.h"
 #include "support/recordingprompts.h"
 
 #include <QAction>
@@ -81,7 +82,7 @@ private Q_SLOTS:
     void cancelledDialogChangesNothing()
     {
         RecordingPrompts answers;
-        TAppForm form;
+        TAppForm form(offlineCheckConfig());
         prepare(form);
         QSignalSpy composed(&form, &TAppForm::previewComposed);
         form.ExporttoVideo1Click();
@@ -95,7 +96,7 @@ private Q_SLOTS:
     void fadeSweepsTheSliderAndEncodesEveryStep()
     {
         RecordingPrompts answers;
-        TAppForm form;
+        TAppForm form(offlineCheckConfig());
         prepare(form);
         const QString mp4 = outFolder + QStringLiteral("fade.mp4");
         const QString webm = outFolder + QStringLiteral("FADE.WEBM");
@@ -152,7 +153,7 @@ private Q_SLOTS:
     void missingEncoderShowsError()
     {
         RecordingPrompts answers;
-        TAppForm form;
+        TAppForm form(offlineCheckConfig());
         prepare(form);
         answers.saveAnswers = {outFolder + QStringLiteral("none.mp4")};
         transparency(form)->setValue(245);
@@ -175,7 +176,7 @@ private Q_SLOTS:
     void frameErrorReachesTheErrorBoxAndRestoresTheWindow()
     {
         RecordingPrompts answers;
-        TAppForm form;
+        TAppForm form(offlineCheckConfig());
         prepare(form);
         form.findChild<QSlider *>(QStringLiteral("TrackBar2"))->setValue(1);   // zoom 1 %: no overlap
         QVERIFY(form.previewPicture().isNull());

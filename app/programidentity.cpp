@@ -1,0 +1,16 @@
+#include "app/programidentity.h"
+
+#include "app/versioninfo.h"
+
+AppIdentity ReadProgramIdentity(const QString &programFile)
+{
+    TEXEVersionData versionData;
+    ReadVersionInfo(programFile, versionData);
+
+    AppIdentity identity;
+    identity.companyName = versionData.CompanyName;
+    identity.productName = versionData.ProductName;
+    identity.versionString = FormatVersionString(ReadFileVersionMS(programFile));
+    identity.productTitle = identity.companyName + QStringLiteral(" - ") + identity.productName;
+    return identity;
+}

@@ -1,0 +1,50 @@
+#include "cli/clipictures.h"
+
+#include "app/translate.h"
+#include "compositing/nearestinteger.h"
+#include "compositing/pictureloader.h"
+#include "platform/interruption.h"
+
+#include <functional>
+#include <stdexcept>
+
+namespace {
+
+void loadInto(const QString &fileName, const std::function<void(const QImage &)> &use)
+{
+    try {
+        use(LoadPicture(fileName));
+    } catch (const std::runtime_error &error) {
+        // Most loader messages name the file already; the rest (an unknown extension, a picture
+        // too large to compose) get the name in front, so a batch run shows which one failed.
+        const QString message = QString::fromUtf8(error.what());
+        if (message.contains(fileName))
+            throw;
+        throw std::runtime_error(QStringLiteral("\"%1\": %2").arg(fileName, message).toStdString());
+    }
+    stopIfInterrupted();
+}
+
+} // namespace
+
+void stopIfInterrupted()
+{
+    if (interruptionRequested())
+        throw Interrupted();
+}
+
+CliPictures::CliPictures(const CliRequest &request)
+{
+    loadInto(request.base, [this](const QImage &picture) { m_composer.setBase(picture); });
+    loadInto(request.overlay, [this](const QImage &picture) { m_composer.setOverlay(picture); });
+}
+
+QImage CliPictures::compose(const SliderPositions &sliders) const
+{
+    // The window's zoom factor is always its zoom slider's position ÷ 100, formed this way.
+    QImage preview = m_composer.compose(sliders, PercentToFactor(sliders.zoom));
+    if (preview.isNull())
+        throw std::runtime_error(
+            Translate(QStringLiteral("There is no preview to export: the two pictures do not overlap at these settings")).toStdString());
+    return preview;
+}

@@ -1,0 +1,32 @@
+#pragma once
+// The two pictures of a zentrova-cli run, loaded as the main window loads them, and the preview
+// composed from them exactly as the window composes it.
+
+#include "cli/commandline.h"
+#include "compositing/previewcomposer.h"
+
+#include <exception>
+
+// A Ctrl-C (or a request to terminate) arrived; the run stops and cleans up.
+class Interrupted : public std::exception
+{
+public:
+    const char *what() const noexcept override { return "interrupted"; }
+};
+
+// Throws Interrupted when a request to stop has come in.
+void stopIfInterrupted();
+
+class CliPictures
+{
+public:
+    // Throws std::runtime_error naming the file that cannot be loaded.
+    explicit CliPictures(const CliRequest &request);
+
+    // The preview at these slider positions; throws std::runtime_error when the pictures do not
+    // overlap there, since there is nothing to write then.
+    QImage compose(const SliderPositions &sliders) const;
+
+private:
+    PreviewComposer m_composer;
+};

@@ -1,0 +1,171 @@
+#include "cli/commandline.h"
+
+#include "app/translate.h"
+#include "compositing/graphicsaver.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+struct SliderOption {
+    const char *name;
+    int minimum;
+    int maximum;
+    int SliderPositions::*field;
+};
+
+// The main window's sliders: Transparency, Zoom, X and Y.
+constexpr SliderOption sliderOptions[] = {
+    {"--transparency", 0, 250, &SliderPositions::transparency},
+    {"--zoom", 1, 1000, &SliderPositions::zoom},
+    {"--x", 0, 99, &SliderPositions::x},
+    {"--y", 0, 99, &SliderPositions::y},
+};
+
+[[noreturn]] void usageError(const QString &message) { throw UsageError(message.toStdString()); }
+
+int sliderValue(const SliderOption &option, const QString &text)
+{
+    // Digits only: "1.5", "1e2", " 7" and "0x10" are not slider positions. Overlong numbers fail
+    // the conversion and are reported like any other value out of range.
+    static const QRegularExpression wholeNumber(QStringLiteral("^[+-]?[0-9]+$"));
+    bool converted = false;
+    const int value = wholeNumber.match(text).hasMatch() ? text.toInt(&converted) : 0;
+    if (!converted || value < option.minimum || value > option.maximum)
+        usageError(Translate(QStringLiteral("%1 takes a whole number from %2 to %3, not \"%4\""))
+                       .arg(QLatin1String(option.name))
+                       .arg(option.minimum)
+                       .arg(option.maximum)
+                       .arg(text));
+    return value;
+}
+
+} // namespace
+
+CliRequest parseCommandLine(const QStringList &arguments)
+{
+    CliRequest request;
+    if (arguments.isEmpty())
+        usageError(Translate(QStringLiteral("no command given")));
+
+    // Asking for help wins wherever it stands, as long as it is an option and not a file name.
+    for (const QString &argument : arguments) {
+        if (argument == QLatin1String("--"))
+            break;
+        if (argument == QLatin1String("--help") || argument == QLatin1String("-h"))
+            return request;
+    }
+
+    const QString command = arguments.constFirst();
+    if (command == QLatin1String("--version")) {
+        if (arguments.size() > 1)
+            usageError(Translate(QStringLiteral("--version takes nothing else, not \"%1\"")).arg(arguments.at(1)));
+        request.command = CliCommand::Version;
+        return request;
+    }
+    if (command == QLatin1String("compose"))
+        request.command = CliCommand::Compose;
+    else if (command == QLatin1String("video"))
+        request.command = CliCommand::Video;
+    else
+        usageError(Translate(QStringLiteral("unknown command \"%1\": use compose or video")).arg(command));
+
+    QStringList pictures;
+    bool optionsEnded = false;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (optionsEnded || !argument.startsWith(QLatin1Char('-')) || argument == QLatin1String("-")) {
+            pictures.append(argument);
+            continue;
+        }
+        if (argument == QLatin1String("--")) {
+            optionsEnded = true;
+            continue;
+        }
+
+        // "--name value" or "--name=value".
+        QString name = argument;
+        QString value;
+        bool hasValue = false;
+        const qsizetype equals = argument.indexOf(QLatin1Char('='));
+        if (argument.startsWith(QLatin1String("--")) && equals > 0) {
+            name = argument.left(equals);
+            value = argument.mid(equals + 1);
+            hasValue = true;
+        }
+        const bool isOutput = name == QLatin1String("-o") || name == QLatin1String("--output");
+        const SliderOption *slider = nullptr;
+        for (const SliderOption &option : sliderOptions) {
+            if (name == QLatin1String(option.name))
+                slider = &option;
+        }
+        if (!isOutput && !slider)
+            usageError(Translate(QStringLiteral("unknown option \"%1\"")).arg(name));
+        if (!hasValue) {
+            if (i + 1 >= arguments.size())
+                usageError(Translate(QStringLiteral("%1 needs a value")).arg(name));
+            value = arguments.at(++i);
+        }
+        if (isOutput) {
+            if (value.isEmpty())
+                usageError(Translate(QStringLiteral("%1 needs a file name")).arg(name));
+            request.output = value;
+        } else {
+            request.sliders.*(slider->field) = sliderValue(*slider, value);
+        }
+    }
+
+    if (pictures.size() != 2)
+        usageError(Translate(QStringLiteral("two pictures are needed, BASE and OVERLAY; %1 given")).arg(pictures.size()));
+    request.base = pictures.at(0);
+    request.overlay = pictures.at(1);
+    if (request.output.isEmpty())
+        usageError(Translate(QStringLiteral("the output file is missing: give it with -o OUT")));
+    // Caught here, before any picture is read: the picture writer knows only these formats.
+    if (request.command == CliCommand::Compose && exportFormatForFileName(request.output).isEmpty())
+        usageError(Translate(QStringLiteral("-o: \"%1\" must end in .png, .jpg, .jpeg, .bmp, .tif or .tiff"))
+                       .arg(request.output));
+    return request;
+}
+
+QString helpText()
+{
+    return Translate(QStringLiteral(
+        "Usage:\n"
+        "  zentrova-cli compose BASE OVERLAY -o OUT [--transparency T] [--zoom Z] [--x X] [--y Y]\n"
+        "  zentrova-cli video   BASE OVERLAY -o OUT [--transparency T] [--zoom Z] [--x X] [--y Y]\n"
+        "  zentrova-cli --help | --version\n"
+        "\n"
+        "Lays the picture OVERLAY over the picture BASE, as Zentrova's four sliders do, without a window.\n"
+        "\n"
+        "Commands:\n"
+        "  compose  Writes the blended picture to OUT, at the base picture's size. The format follows\n"
+        "           OUT's extension: .png, .jpg or .jpeg (quality 90), .bmp, .tif or .tiff.\n"
+        "  video    Writes a fade-in video to OUT: the overlay fades in from transparency 250 down to T,\n"
+        "           one frame per step, 20 frames a second, encoded by ffmpeg (the one beside this\n"
+        "           program, otherwise the one on the search path). OUT ending in .webm gets VP8 with\n"
+        "           Vorbis, any other name MPEG-4 in the container its extension names.\n"
+        "\n"
+        "Options:\n"
+        "  -o, --output OUT    The file to write; an existing file is replaced once the new one is\n"
+        "                      complete. Required.\n"
+        "  --transparency T    Weight of the base picture in 256ths, 0 to 250: 0 shows the overlay\n"
+        "                      alone where it lies. Default 125.\n"
+        "  --zoom Z            Size of the overlay in percent of its own size, 1 to 1000. Default 100.\n"
+        "  --x X               Left edge of the overlay in percent of the base picture's width,\n"
+        "                      0 to 99. Default 0.\n"
+        "  --y Y               Top edge of the overlay in percent of the base picture's height,\n"
+        "                      0 to 99. Default 0.\n"
+        "  -h, --help          Shows this text.\n"
+        "  --version           Shows the product and its version.\n"
+        "Options may also be written --name=value; \"--\" ends the options.\n"
+        "\n"
+        "Pictures are read by their extension: .gif, .png, .jpg, .jpeg, .bmp, .ico, .emf, .wmf,\n"
+        ".tif and .tiff. Transparent parts are drawn over white.\n"
+        "\n"
+        "The video shows its progress when standard error is a terminal and is otherwise silent\n"
+        "unless something fails. Ctrl-C stops it and removes its frames and the unfinished video.\n"
+        "\n"
+        "Exit status: 0 done, 1 failed (the message says what failed and names the file),\n"
+        "2 the command line is wrong.\n"));
+}

@@ -1,0 +1,12 @@
+#include "cli/composecommand.h"
+
+#include "cli/clipictures.h"
+#include "compositing/graphicsaver.h"
+
+void RunComposeCommand(const CliRequest &request)
+{
+    const CliPictures pictures(request);
+    const QImage preview = pictures.compose(request.sliders);
+    stopIfInterrupted();
+    SaveGraphicAs(preview, exportFormatForFileName(request.output), request.output);
+}

@@ -1,0 +1,8 @@
+#pragma once
+// zentrova-cli compose: the preview written as a picture file, as "Export to Image..." writes it.
+
+#include "cli/commandline.h"
+
+// Throws std::runtime_error naming the file that failed, or Interrupted before the file is written.
+// A file that is written is complete: an existing one is replaced only then.
+void RunComposeCommand(const CliRequest &request);

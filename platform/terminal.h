@@ -1,0 +1,5 @@
+#pragma once
+// Whether a console program talks to a person: progress is worth showing only on a terminal.
+
+// True when standard error is a terminal.
+bool standardErrorIsTerminal();

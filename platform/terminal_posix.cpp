@@ -1,0 +1,5 @@
+#include "platform/terminal.h"
+
+#include <unistd.h>
+
+bool standardErrorIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }

@@ -1,0 +1,303 @@
+// zentrova-cli run as a separate process: its answers to --help and --version, its exit statuses,
+// its messages, the videos it makes (also two at once), and what a Ctrl-C leaves behind.
+
+#include "buildconfig.h"
+#include "compositing/nearestinteger.h"
+#include "compositing/previewcomposer.h"
+#include "platform/consoleprocess.h"
+#include "support/mediaprobe.h"
+#include "support/programrun.h"
+#include "support/qtprinters.h"
+#include "support/testfiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+
+namespace {
+
+const QString cliProgram = QStringLiteral(ZENTROVA_CLI);
+
+// Seconds per frame in the video; one frame of the 25-per-second output is the tolerance.
+constexpr double frameSeconds = 0.05;
+constexpr double tolerance = 0.04;
+
+QImage solid(int width, int height, QColor colour)
+{
+    QImage picture(width, height, QImage::Format_RGB32);
+    picture.fill(colour);
+    return picture;
+}
+
+class ZentrovaCli : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(root.isValid());
+        writeTestImage(solid(64, 48, QColor(200, 40, 40)), path("base.png"));
+        writeTestImage(solid(64, 48, QColor(30, 60, 220)), path("overlay.png"));
+    }
+
+    QString path(const QString &name) const { return root.filePath(name); }
+    QString path(const char *name) const { return path(QString::fromUtf8(name)); }
+
+    ProgramRun cli(const QStringList &arguments) const { return runProgram(cliProgram, arguments, root.path()); }
+
+    // Working folders the program left beside its outputs.
+    QStringList workingFolders() const
+    {
+        return QDir(root.path()).entryList({QStringLiteral(".zentrova-cli-*")}, QDir::Dirs | QDir::Hidden);
+    }
+
+    QTemporaryDir root;
+};
+
+TEST_F(ZentrovaCli, VersionAndHelp)
+{
+    const ProgramRun version = cli({QStringLiteral("--version")});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.standardOutput, QStringLiteral("%1 - %2 %3.%4\n")
+                                          .arg(QString::fromUtf8(BuildConfig::CompanyName), QString::fromUtf8(BuildConfig::ProductName))
+                                          .arg(BuildConfig::VersionMajor)
+                                          .arg(BuildConfig::VersionMinor));
+
+    const ProgramRun help = cli({QStringLiteral("--help")});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.standardOutput.startsWith(QStringLiteral("Usage:\n"))) << help.standardOutput.toStdString();
+    EXPECT_TRUE(help.standardError.isEmpty());
+}
+
+TEST_F(ZentrovaCli, UsageErrorsExitWithTwoAndWriteNothing)
+{
+    const QString out = path("out.png");
+    const struct {
+        QStringList arguments;
+        const char *message;
+    } cases[] = {
+        {{}, "no command given"},
+        {{QStringLiteral("compose"), path("base.png"), path("overlay.png"), QStringLiteral("-o"), out, QStringLiteral("--zoom"),
+          QStringLiteral("2000")},
+         "--zoom takes a whole number from 1 to 1000, not \"2000\""},
+        {{QStringLiteral("video"), path("base.png"), path("overlay.png"), QStringLiteral("-o"), out, QStringLiteral("--x"),
+          QStringLiteral("4.5")},
+         "--x takes a whole number from 0 to 99, not \"4.5\""},
+    };
+    for (const auto &usage : cases) {
+        const ProgramRun run = cli(usage.arguments);
+        EXPECT_TRUE(run.exitedNormally);
+        EXPECT_EQ(run.exitCode, 2) << usage.message;
+        EXPECT_TRUE(run.standardError.startsWith(QStringLiteral("zentrova-cli: ") + QString::fromUtf8(usage.message)))
+            << run.standardError.toStdString();
+        EXPECT_TRUE(run.standardError.contains(QStringLiteral("--help")));
+        EXPECT_TRUE(run.standardOutput.isEmpty());
+    }
+    EXPECT_FALSE(QFile::exists(out));
+}
+
+TEST_F(ZentrovaCli, FailuresExitWithOneAndNameTheFile)
+{
+    QFile damaged(path("damaged.png"));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("\x89PNG\r\n\x1a\n this is not the rest of a picture");
+    damaged.close();
+    writeTestImage(solid(40, 40, Qt::green), path("small.png"));
+
+    const QString out = path("out.png");
+    const QString video = path("out.mp4");
+    const struct {
+        QStringList arguments;
+        QString named;         // the file the message must name
+        QString messageStart;  // and how it begins
+    } cases[] = {
+        {{QStringLiteral("compose"), path("damaged.png"), path("overlay.png"), QStringLiteral("-o"), out}, path("damaged.png"),
+         "Cannot load the picture"},
+        {{QStringLiteral("video"), path("base.png"), path("damaged.png"), QStringLiteral("-o"), video}, path("damaged.png"),
+         "Cannot load the picture"},
+        {{QStringLiteral("compose"), path("base.png"), path("overlay.xcf"), QStringLiteral("-o"), out}, path("overlay.xcf"),
+         QLatin1Char('"') + path("overlay.xcf") + QStringLiteral("\": Unknown picture file extension (.xcf)")},
+        {{QStringLiteral("compose"), path("base.png"), path("overlay.png"), QStringLiteral("-o"), path("missing/out.png")},
+         path("missing/out.png"), "Cannot save the picture"},
+        {{QStringLiteral("video"), path("base.png"), path("overlay.png"), QStringLiteral("-o"), path("missing/out.mp4")},
+         path("missing/out.mp4"), "Cannot write the video"},
+        // Not one column of overlap: an empty preview is no file.
+        {{QStringLiteral("compose"), path("small.png"), path("overlay.png"), QStringLiteral("-o"), out, QStringLiteral("--x"),
+          QStringLiteral("99")},
+         QString(), "There is no preview to export: the two pictures do not overlap"},
+        {{QStringLiteral("video"), path("small.png"), path("overlay.png"), QStringLiteral("-o"), video, QStringLiteral("--y=99")},
+         QString(), "There is no preview to export: the two pictures do not overlap"},
+    };
+    for (const auto &failure : cases) {
+        const ProgramRun run = cli(failure.arguments);
+        EXPECT_TRUE(run.exitedNormally);
+        EXPECT_EQ(run.exitCode, 1) << failure.messageStart.toStdString();
+        // libpng reports a damaged file on standard error by itself, before our own line.
+        EXPECT_TRUE(run.standardError.contains(QStringLiteral("zentrova-cli: ") + failure.messageStart)) << run.standardError.toStdString();
+        EXPECT_TRUE(run.standardError.endsWith(QLatin1Char('\n')));
+        EXPECT_TRUE(run.standardError.contains(failure.named)) << run.standardError.toStdString();
+        EXPECT_TRUE(run.standardOutput.isEmpty());
+    }
+    EXPECT_FALSE(QFile::exists(out));
+    EXPECT_FALSE(QFile::exists(video));
+    EXPECT_TRUE(workingFolders().isEmpty());
+}
+
+// The colour in the middle of the preview, as the window would compose it.
+QColor expectedColour(const QString &base, const QString &overlay, int transparency)
+{
+    PreviewComposer composer;
+    composer.setBase(QImage(base));
+    composer.setOverlay(QImage(overlay));
+    const QImage preview = composer.compose({transparency, 100, 0, 0}, PercentToFactor(100));
+    return preview.pixelColor(preview.width() / 2, preview.height() / 2);
+}
+
+void expectCloseColour(const QImage &frame, QColor expected)
+{
+    const QColor actual = frame.pixelColor(frame.width() / 2, frame.height() / 2);
+    // The video is MPEG-4 in 4:2:0: flat colours come back within a few levels.
+    EXPECT_NEAR(actual.red(), expected.red(), 8) << actual.name().toStdString() << " " << expected.name().toStdString();
+    EXPECT_NEAR(actual.green(), expected.green(), 8);
+    EXPECT_NEAR(actual.blue(), expected.blue(), 8);
+}
+
+TEST_F(ZentrovaCli, VideoHasOneFramePerTransparencyStepAndReplacesTheOutput)
+{
+    const QString video = path("fade.mp4");
+    QFile old(video);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("an older file of that name");
+    old.close();
+
+    const ProgramRun run = cli({QStringLiteral("video"), path("base.png"), path("overlay.png"), QStringLiteral("-o"), video,
+                                QStringLiteral("--transparency"), QStringLiteral("240")});
+    ASSERT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+    // Not a terminal: nothing at all to say.
+    EXPECT_TRUE(run.standardOutput.isEmpty());
+    EXPECT_TRUE(run.standardError.isEmpty()) << run.standardError.toStdString();
+    EXPECT_NEAR(videoDuration(video), 11 * frameSeconds, tolerance);
+    EXPECT_EQ(videoCodec(video), u"mpeg4");
+    expectCloseColour(lastVideoFrame(video), expectedColour(path("base.png"), path("overlay.png"), 240));
+    EXPECT_TRUE(workingFolders().isEmpty());
+}
+
+TEST_F(ZentrovaCli, TwoVideosAtOnceKeepTheirOwnFrames)
+{
+    writeTestImage(solid(64, 48, QColor(20, 180, 60)), path("base2.png"));
+    writeTestImage(solid(64, 48, QColor(240, 230, 30)), path("overlay2.png"));
+    const struct {
+        QString base, overlay, video;
+        int transparency;
+    } runs[] = {
+        {path("base.png"), path("overlay.png"), path("first.mp4"), 150},
+        {path("base2.png"), path("overlay2.png"), path("second.webm"), 200},
+    };
+
+    QProcess processes[2];
+    for (int i = 0; i < 2; ++i) {
+        processes[i].setWorkingDirectory(root.path());
+        processes[i].start(cliProgram, {QStringLiteral("video"), runs[i].base, runs[i].overlay, QStringLiteral("-o"),
+                                        runs[i].video, QStringLiteral("--transparency"), QString::number(runs[i].transparency)});
+    }
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(processes[i].waitForFinished(300000));
+        ASSERT_EQ(processes[i].exitCode(), 0) << processes[i].readAllStandardError().toStdString();
+    }
+    for (const auto &made : runs) {
+        EXPECT_NEAR(videoDuration(made.video), (251 - made.transparency) * frameSeconds, tolerance);
+        expectCloseColour(lastVideoFrame(made.video), expectedColour(made.base, made.overlay, made.transparency));
+    }
+    EXPECT_EQ(videoCodec(runs[1].video), u"vp8");
+    EXPECT_TRUE(workingFolders().isEmpty());
+}
+
+TEST_F(ZentrovaCli, VideoShowsProgressOnATerminal)
+{
+    // script(1) gives the program a terminal of its own.
+    const QString script = QStandardPaths::findExecutable(QStringLiteral("script"));
+    if (script.isEmpty())
+        GTEST_SKIP() << "script(1) is not installed";
+    const QString command = QStringList{quoteForInterpreter(cliProgram), QStringLiteral("video"),
+                                        quoteForInterpreter(path("base.png")), quoteForInterpreter(path("overlay.png")),
+                                        QStringLiteral("-o"), quoteForInterpreter(path("fade.mp4")),
+                                        QStringLiteral("--transparency=246")}
+                                .join(QLatin1Char(' '));
+    const ProgramRun run = runProgram(script, {QStringLiteral("-qec"), command, QStringLiteral("/dev/null")}, root.path());
+    ASSERT_EQ(run.exitCode, 0) << run.standardOutput.toStdString();
+    EXPECT_TRUE(run.standardOutput.contains(QStringLiteral("\rWriting frames: 1 of 5")));
+    EXPECT_TRUE(run.standardOutput.contains(QStringLiteral("\rWriting frames: 5 of 5")));
+    EXPECT_TRUE(run.standardOutput.contains(QStringLiteral("\rEncoding: frame=")));
+    // The encoder's banner and stream listing stay out of sight.
+    EXPECT_FALSE(run.standardOutput.contains(QStringLiteral("libavcodec")));
+    EXPECT_NEAR(videoDuration(path("fade.mp4")), 5 * frameSeconds, tolerance);
+}
+
+// Ctrl-C, sent once the run has reached a given point. The encoder is a stand-in that creates its
+// output and then waits to be stopped, so the run cannot finish before the signal arrives.
+struct InterruptCase {
+    const char *name;
+    const char *waitFor;  // a file in the working folder
+};
+
+class ZentrovaCliInterrupt : public ZentrovaCli, public testing::WithParamInterface<InterruptCase>
+{};
+
+TEST_P(ZentrovaCliInterrupt, RemovesTheFramesAndLeavesTheOutputAlone)
+{
+    QDir(root.path()).mkdir(QStringLiteral("encoder"));
+    QFile encoder(path("encoder/ffmpeg"));
+    ASSERT_TRUE(encoder.open(QIODevice::WriteOnly));
+    encoder.write("#!/bin/sh\nfor last in \"$@\"; do :; done\n: > \"$last\"\nexec sleep 600\n");
+    encoder.close();
+    encoder.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    writeTestImage(solid(200, 150, Qt::white), path("large.png"));
+
+    const QString video = path("fade.mp4");
+    QFile old(video);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("kept");
+    old.close();
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PATH"), path("encoder") + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(root.path());
+    process.start(cliProgram, {QStringLiteral("video"), path("large.png"), path("overlay.png"), QStringLiteral("-o"), video,
+                               QStringLiteral("--transparency"), QStringLiteral("0")});
+    ASSERT_TRUE(process.waitForStarted());
+
+    const QString marker = QString::fromUtf8(GetParam().waitFor);
+    const auto reached = [&] {
+        const QStringList folders = workingFolders();
+        return !folders.isEmpty() && QFile::exists(path(folders.constFirst() + QLatin1Char('/') + marker));
+    };
+    for (int i = 0; i < 30000 && !reached() && process.state() == QProcess::Running; ++i)
+        QThread::msleep(10);
+    ASSERT_TRUE(reached()) << process.readAllStandardError().toStdString();
+    ::kill(pid_t(process.processId()), SIGINT);
+
+    // Ending at all shows the encoder was stopped: it would otherwise hold the run for ten minutes.
+    ASSERT_TRUE(process.waitForFinished(120000));
+    EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
+    EXPECT_TRUE(process.readAllStandardError().isEmpty());
+    EXPECT_TRUE(workingFolders().isEmpty());
+    QFile kept(video);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("kept"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, ZentrovaCliInterrupt,
+                         testing::Values(InterruptCase{"WhileWritingFrames", "1.png"},
+                                         InterruptCase{"WhileEncoding", "video.mp4"}),
+                         [](const testing::TestParamInfo<InterruptCase> &info) { return std::string(info.param.name); });
+
+} // namespace
