@@ -48,3 +48,15 @@ private:
     Clock m_clock;
     std::map<std::string, double> m_seconds;
 };
+
+// Runs the registered benchmarks with the command line's options, reporting through reporter.
+// False when the command line holds an option Google Benchmark does not know.
+inline bool runBenchmarks(int &argc, char **argv, BestTimeReporter &reporter)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return false;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return true;
+}

@@ -188,12 +188,9 @@ int main(int argc, char **argv)
     };
     registerAll(form, sets);
 
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     BestTimeReporter reporter(BestTimeReporter::Clock::Cpu);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    if (!runBenchmarks(argc, argv, reporter))
+        return 1;
 
     std::printf("\nMedian per slider move (wall / CPU), relative to one copy of the base picture (CPU):\n");
     for (const Pictures &set : sets) {

@@ -144,12 +144,9 @@ int main(int argc, char **argv)
                                              [size, pass = path.pass](benchmark::State &state) { runPass(state, size, pass); })
                     ->Unit(benchmark::kMicrosecond);
 
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     BestTimeReporter reporter(BestTimeReporter::Clock::Cpu);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    if (!runBenchmarks(argc, argv, reporter))
+        return 1;
 
     // Floor: read base and overlay, write base. Copy: read overlay, write base (one stream less).
     std::printf("\nCPU time relative to the floor of the same size (lower is better):\n");

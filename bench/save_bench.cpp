@@ -87,12 +87,9 @@ int main(int argc, char **argv)
             })->Unit(benchmark::kMillisecond)->UseRealTime();
         }
 
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     BestTimeReporter reporter(BestTimeReporter::Clock::Wall);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    if (!runBenchmarks(argc, argv, reporter))
+        return 1;
 
     std::printf("\nPer frame, relative to the BMP of the same size (time, file size):\n");
     for (const auto &[size, frame] : frames) {
