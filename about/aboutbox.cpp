@@ -382,25 +382,15 @@ void TAboutBox::FormMouseDown(QMouseEvent *event)
 {
     if (event->button() == Qt::RightButton)
         return;
-    const QPoint p = event->globalPosition().toPoint();
-    dragging = true;
-    dx = p.x();
-    dy = p.y();
+    drag.press(event->globalPosition().toPoint());
 }
 
 void TAboutBox::FormMouseMove(QMouseEvent *event)
 {
-    if (!dragging)
-        return;
-    const QPoint p = event->globalPosition().toPoint();
-    const int newLeft = x() + p.x() - dx;
-    const int newTop = y() + p.y() - dy;
-    dx = p.x();
-    dy = p.y();
-    move(newLeft, newTop);
+    drag.moveTo(this, event->globalPosition().toPoint());
 }
 
 void TAboutBox::FormMouseUp()
 {
-    dragging = false;
+    drag.release();
 }

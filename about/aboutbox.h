@@ -4,6 +4,7 @@
 
 #include "about/matrixrain.h"
 #include "about/popupguard.h"
+#include "app/windowdrag.h"
 
 #include <QDialog>
 #include <QString>
@@ -54,9 +55,7 @@ public:
     PopupGuard &popupGuard() { return guard; }
     QMenu *popupMenu() const { return PopupMenu1; }
 
-    bool dragging = false;
-    int dx = 0;
-    int dy = 0;
+    WindowDrag drag;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -227,23 +227,15 @@ bool TNewVer::eventFilter(QObject *watched, QEvent *event)
 
 void TNewVer::FormMouseDown(const QPoint &globalPos)
 {
-    dx = globalPos.x();
-    dy = globalPos.y();
-    dragging = true;
+    drag.press(globalPos);
 }
 
 void TNewVer::FormMouseMove(const QPoint &globalPos)
 {
-    if (!dragging)
-        return;
-    const int newLeft = x() + globalPos.x() - dx;
-    const int newTop = y() + globalPos.y() - dy;
-    dx = globalPos.x();
-    dy = globalPos.y();
-    move(newLeft, newTop);
+    drag.moveTo(this, globalPos);
 }
 
 void TNewVer::FormMouseUp()
 {
-    dragging = false;
+    drag.release();
 }

@@ -2,6 +2,8 @@
 // The small borderless window that announces a newer version at the top-right corner of the
 // primary screen for about eleven seconds; its link opens the download page.
 
+#include "app/windowdrag.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -60,7 +62,5 @@ private:
     QVariantAnimation *m_animation = nullptr;
     int m_countdown = 11;
     bool m_linkPressed = false;
-    bool dragging = false;
-    int dx = 0;
-    int dy = 0;
+    WindowDrag drag;
 };

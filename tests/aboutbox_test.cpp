@@ -120,7 +120,7 @@ private Q_SLOTS:
         box.show();
         QTest::mouseClick(box.findChild<QLabel *>("Label5"), Qt::LeftButton);
         QCOMPARE(fake.urls, QList<QUrl>{QUrl("https://site.test/")});
-        QVERIFY(!box.dragging);
+        QVERIFY(!box.drag.active());
     }
 
     void licenceOpensOrIsReportedMissing_data()
@@ -313,7 +313,7 @@ private Q_SLOTS:
         send(QEvent::MouseMove, {30, 20}, b);
         send(QEvent::MouseMove, {45, 25}, b);
         send(QEvent::MouseButtonRelease, {45, 25}, {});
-        QVERIFY(!box.dragging);
+        QVERIFY(!box.drag.active());
         if (moves)
             QTRY_COMPARE(box.pos(), before + QPoint(45, 25));
         else
