@@ -16,11 +16,13 @@ extern char **environ;
 
 namespace {
 
-// The environment we pass on, with PATH starting at the child's own folder.
-QByteArrayList childEnvironment(const QByteArray &folder)
+// The environment we pass on, with PATH starting at the child's own folder. That folder is named
+// "." rather than by its path: the child starts in it, and a colon in the path would split it in
+// two, letting some other program of the same name run instead.
+QByteArrayList childEnvironment()
 {
     QByteArrayList entries;
-    QByteArray path = "PATH=" + folder;
+    QByteArray path = "PATH=.";
     bool hadPath = false;
     for (char **entry = environ; entry && *entry; ++entry) {
         const QByteArray text(*entry);
@@ -77,7 +79,7 @@ bool ConsoleProcess::start(const QString &commandLine, const QString &folder)
 
     const QByteArray command = commandLine.toLocal8Bit();
     const QByteArray directory = folder.toLocal8Bit();
-    const QByteArrayList environment = childEnvironment(directory);
+    const QByteArrayList environment = childEnvironment();
     std::vector<char *> envp;
     for (const QByteArray &entry : environment)
         envp.push_back(const_cast<char *>(entry.constData()));

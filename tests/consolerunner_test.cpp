@@ -86,19 +86,24 @@ TEST(RunConsoleCommand, SecondRunAppendsBelowTheFirst)
     EXPECT_EQ(log.text, opening + QStringLiteral("first\n") + closing + opening + QStringLiteral("second\n") + closing);
 }
 
+// A colon in the folder's name must not split it in the search path: the system's encoder would
+// run in place of the copy beside the frames.
 TEST(RunConsoleCommand, RunsInTheFolderAndFindsProgramsThereFirst)
 {
-    QTemporaryDir folder;
-    QFile program(folder.filePath(QStringLiteral("ffmpeg")));   // shadows the system's own
-    ASSERT_TRUE(program.open(QIODevice::WriteOnly));
-    program.write("#!/bin/sh\necho \"local in $PWD\"\n");
-    program.close();
-    program.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QTemporaryDir root;
+    for (const QString &name : {QStringLiteral("plain"), QStringLiteral("with:colon")}) {
+        ASSERT_TRUE(QDir(root.path()).mkdir(name));
+        const QString folderPath = QDir(root.filePath(name)).canonicalPath();
+        QFile program(folderPath + QStringLiteral("/ffmpeg"));   // shadows the system's own
+        ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+        program.write("#!/bin/sh\necho \"local in $PWD\"\n");
+        program.close();
+        program.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
-    StringConsoleLog log;
-    const QString folderPath = QDir(folder.path()).canonicalPath();
-    EXPECT_EQ(RunConsoleCommand(QStringLiteral("ffmpeg -version"), folderPath + QLatin1Char('/'), log), 0);
-    EXPECT_TRUE(log.text.contains(QStringLiteral("local in ") + folderPath)) << log.text.toStdString();
+        StringConsoleLog log;
+        EXPECT_EQ(RunConsoleCommand(QStringLiteral("ffmpeg -version"), folderPath + QLatin1Char('/'), log), 0);
+        EXPECT_TRUE(log.text.contains(QStringLiteral("local in ") + folderPath)) << log.text.toStdString();
+    }
 }
 
 class ThrowingLog : public StringConsoleLog
