@@ -28,7 +28,8 @@ int sliderValue(const SliderOption &option, const QString &text)
 {
     // Digits only: "1.5", "1e2", " 7" and "0x10" are not slider positions. Overlong numbers fail
     // the conversion and are reported like any other value out of range.
-    static const QRegularExpression wholeNumber(QStringLiteral("^[+-]?[0-9]+$"));
+    // Anchored as a whole: a plain "$" would also let a value with a trailing line break through.
+    static const QRegularExpression wholeNumber(QRegularExpression::anchoredPattern(QStringLiteral("[+-]?[0-9]+")));
     bool converted = false;
     const int value = wholeNumber.match(text).hasMatch() ? text.toInt(&converted) : 0;
     if (!converted || value < option.minimum || value > option.maximum)

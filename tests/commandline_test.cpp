@@ -79,6 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{"compose a.png b.png -o c.png --zoom 1001", "from 1 to 1000"},
                     UsageCase{"compose a.png b.png -o c.png --zoom 12.5", "not \"12.5\""},
                     UsageCase{"compose a.png b.png -o c.png --zoom 1e2", "not \"1e2\""},
+                    UsageCase{"compose a.png b.png -o c.png --zoom=50\n", "--zoom takes a whole number from 1 to 1000"},
                     UsageCase{"compose a.png b.png -o c.png --x 100", "--x takes a whole number from 0 to 99, not \"100\""},
                     UsageCase{"compose a.png b.png -o c.png --y 99999999999", "--y takes a whole number from 0 to 99"},
                     UsageCase{"compose a.png b.png -o c.png --x=", "--x takes a whole number from 0 to 99, not \"\""},
