@@ -1,9 +1,9 @@
 #pragma once
-// Ctrl-C and termination requests for a console program. Once caught they are only noted, so the
+// Ctrl-C, hang-up and termination requests for a console program. Once caught they are only noted, so the
 // program stops between two steps, cleans up, and then ends the way the request asked; a console
 // command running at that moment is stopped at once, with everything it started.
 
-// Catches interrupt and termination requests from now on. A request that was ignored when the
+// Catches interrupt, hang-up and termination requests from now on. A request that was ignored when the
 // program started (a job started in the background) stays ignored. Console commands started
 // afterwards run detached from the terminal and without standard input, so that they stop when
 // we say so and not on their own terms. A second request ends the program at once.

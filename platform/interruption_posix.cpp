@@ -56,6 +56,9 @@ void catchInterruptions()
     caught = true;
     catchSignal(SIGINT);
     catchSignal(SIGTERM);
+    // A closed terminal hangs up only on its foreground group; the command runs in a group of its
+    // own and would go on alone, with its working files left behind.
+    catchSignal(SIGHUP);
 }
 
 bool interruptionRequested() { return requestSignal.load() != 0; }

@@ -240,11 +240,13 @@ TEST_F(ZentrovaCli, VideoShowsProgressOnATerminal)
     EXPECT_NEAR(videoDuration(path("fade.mp4")), 5 * frameSeconds, tolerance);
 }
 
-// Ctrl-C, sent once the run has reached a given point. The encoder is a stand-in that creates its
-// output and then waits to be stopped, so the run cannot finish before the signal arrives.
+// Ctrl-C (or a closed terminal's hang-up), sent once the run has reached a given point. The encoder
+// is a stand-in that creates its output and then waits to be stopped, so the run cannot finish
+// before the signal arrives.
 struct InterruptCase {
     const char *name;
     const char *waitFor;  // a file in the working folder
+    int signalNumber;
 };
 
 class ZentrovaCliInterrupt : public ZentrovaCli, public testing::WithParamInterface<InterruptCase>
@@ -283,7 +285,7 @@ TEST_P(ZentrovaCliInterrupt, RemovesTheFramesAndLeavesTheOutputAlone)
     for (int i = 0; i < 30000 && !reached() && process.state() == QProcess::Running; ++i)
         QThread::msleep(10);
     ASSERT_TRUE(reached()) << process.readAllStandardError().toStdString();
-    ::kill(pid_t(process.processId()), SIGINT);
+    ::kill(pid_t(process.processId()), GetParam().signalNumber);
 
     // Ending at all shows the encoder was stopped: it would otherwise hold the run for ten minutes.
     ASSERT_TRUE(process.waitForFinished(120000));
@@ -296,8 +298,9 @@ TEST_P(ZentrovaCliInterrupt, RemovesTheFramesAndLeavesTheOutputAlone)
 }
 
 INSTANTIATE_TEST_SUITE_P(Points, ZentrovaCliInterrupt,
-                         testing::Values(InterruptCase{"WhileWritingFrames", "1.png"},
-                                         InterruptCase{"WhileEncoding", "video.mp4"}),
+                         testing::Values(InterruptCase{"WhileWritingFrames", "1.png", SIGINT},
+                                         InterruptCase{"WhileEncoding", "video.mp4", SIGINT},
+                                         InterruptCase{"HangUpWhileEncoding", "video.mp4", SIGHUP}),
                          [](const testing::TestParamInfo<InterruptCase> &info) { return std::string(info.param.name); });
 
 } // namespace
