@@ -10,8 +10,10 @@
 
 namespace {
 
-// Block sums are kept in 16 bits: blocks of up to 256 rows of 255 still fit.
-constexpr int maxBlock = 255;
+// Block sums are kept in 16 bits: blocks of up to 257 rows of 255 still fit. Blocks are spread
+// evenly, so one may hold up to half as many rows again as the nominal size (at least two blocks
+// per side): 170 keeps every block within 255 rows.
+constexpr int maxBlock = 170;
 
 // sums[i] += first[i] + second[i] for count bytes; second may be null. Two rows at a time halve
 // the traffic through the sums, which is most of the work.
@@ -46,7 +48,7 @@ void addRows(quint16 *sums, const uchar *first, const uchar *second, qsizetype c
         sums[i] = quint16(sums[i] + first[i] + (second ? second[i] : 0));
 }
 
-// Evenly spread block boundaries: count blocks over length pixels, each block / block + 1 long, so
+// Evenly spread block boundaries: count blocks over length pixels, each length / count rounded down or up, so
 // the averaged picture covers the whole one in proportion and the final scaling keeps its geometry.
 std::vector<int> blockStarts(int length, int count)
 {

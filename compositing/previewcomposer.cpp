@@ -111,6 +111,8 @@ void PreviewComposer::setBase(const QImage &picture)
 {
     m_base = FlattenOverWhite(picture);
     m_lastPreview = QImage();
+    // The kept stretch was cut to the old base's size.
+    m_stretched = QImage();
 }
 
 void PreviewComposer::setOverlay(const QImage &picture)

@@ -107,6 +107,18 @@ TEST(ScaleForDisplayTest, EdgesSurvive)
     EXPECT_EQ(shown.pixel(40, 44), qRgb(255, 255, 255));
 }
 
+// A picture far larger than its box, cut into few blocks of rows: the spread-out blocks hold many
+// more rows than the nominal block size, and white must stay white however many they hold.
+TEST(ScaleForDisplayTest, TallBlocksOfWhiteStayWhite)
+{
+    QImage picture(1020, 764, QImage::Format_BGR888);
+    picture.fill(Qt::white);
+    const QImage shown = ScaleForDisplay(picture, {2, 1});
+    ASSERT_EQ(shown.size(), QSize(2, 1));
+    EXPECT_EQ(shown.pixel(0, 0) | 0xff000000u, qRgb(255, 255, 255));
+    EXPECT_EQ(shown.pixel(1, 0) | 0xff000000u, qRgb(255, 255, 255));
+}
+
 TEST(ScaleForDisplayTest, OtherFormatsAndEnlargementsAreQtsOwn)
 {
     const QImage small = photo(40, 30);

@@ -248,6 +248,25 @@ TEST(PreviewComposerTest, KeptWorkNeverShowsInTheResult)
     }
 }
 
+// The stretched overlay is cut to the base it was made for; a larger base loaded later at the same
+// zoom must see the whole stretched overlay again, not the old base's share of it.
+TEST(PreviewComposerTest, NewBaseAtTheSameZoomUsesTheWholeStretch)
+{
+    const QImage overlay = gradient(80, 70);
+    const SliderPositions zoomed{0, 125, 0, 0};
+    PreviewComposer kept;
+    kept.setOverlay(overlay);
+    kept.setBase(gradient(40, 30));
+    kept.compose(zoomed, 1.25);
+    kept.compose({}, 1.0); // back to 100 %, as a load's slider reset does
+    kept.setBase(gradient(160, 120));
+
+    PreviewComposer fresh;
+    fresh.setOverlay(overlay);
+    fresh.setBase(kept.base());
+    EXPECT_EQ(kept.compose(zoomed, 1.25), fresh.compose(zoomed, 1.25));
+}
+
 TEST(PreviewComposerTest, TooLargeAPictureIsAClearError)
 {
     const QImage source = solid(4, 4, Qt::red);
