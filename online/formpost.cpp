@@ -32,6 +32,8 @@ struct Transfer {
     bool timedOut = false;
     Clock::time_point lastActivity = Clock::now();
     curl_off_t lastUploaded = 0;
+    const std::atomic<bool> *abort = nullptr;
+    bool aborted = false;
 };
 
 size_t onBody(char *data, size_t size, size_t count, void *userData)
@@ -66,6 +68,10 @@ int onConnected(void *userData, char *, char *, int, int)
 int onProgress(void *userData, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded)
 {
     auto &transfer = *static_cast<Transfer *>(userData);
+    if (transfer.abort && transfer.abort->load(std::memory_order_relaxed)) {
+        transfer.aborted = true;
+        return 1;
+    }
     if (!transfer.connected)
         return 0; // still connecting: the connect time-out applies
     const Clock::time_point now = Clock::now();
@@ -144,6 +150,7 @@ QString PostForm(const QString &url, const QStringList &lines, int timeoutMs, co
 
     Transfer transfer;
     transfer.timeout = std::chrono::milliseconds(timeoutMs);
+    transfer.abort = options.abort;
     char errorText[CURL_ERROR_SIZE] = {};
 
     setOption(handle, CURLOPT_URL, address.constData());
@@ -168,7 +175,12 @@ QString PostForm(const QString &url, const QStringList &lines, int timeoutMs, co
     if (!caFile.isEmpty())
         setOption(handle, CURLOPT_CAINFO, caFile.constData());
 
+    const auto abandoned = [] { return std::runtime_error("The transfer was abandoned"); };
+    if (options.abort && options.abort->load(std::memory_order_relaxed))
+        throw abandoned();
     const CURLcode result = curl_easy_perform(handle);
+    if (transfer.aborted)
+        throw abandoned();
     if (transfer.timedOut) {
         throw std::runtime_error("Operation timed out after " + std::to_string(timeoutMs)
                                  + " milliseconds waiting for the server's reply");

@@ -5,10 +5,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+
 struct PostOptions {
     // PEM file of certificate authorities trusted in place of the system's store; empty means the
     // system's store. Tests pass the authority of their local server here.
     QString caFile;
+    // When given and set (from any thread), the transfer stops at curl's next progress report,
+    // at the latest about a second later, and the call raises.
+    const std::atomic<bool> *abort = nullptr;
 };
 
 // Addresses starting with "https://" (in any letter case) go the HTTPS way: "Connection: close",

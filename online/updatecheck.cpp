@@ -44,6 +44,7 @@ UpdateCheckConfig UpdateCheckConfig::defaults()
 
 void CheckState::abandon()
 {
+    stopTransfer.store(true, std::memory_order_relaxed);
     const std::lock_guard<std::mutex> hold(gate);
     abandoned = true;
 }
@@ -139,11 +140,13 @@ void RunUpdateCheck(CheckState &state, const UpdateCheckConfig &config, const Ap
         // HTTPS only, certificate checked: a plain-HTTP retry would let anyone on the way answer
         // in the service's place and would send the machine's identity in clear text.
         const QString url = QStringLiteral("https://") + config.serviceHost + QStringLiteral("/php/check2.php");
+        PostOptions postOptions = config.postOptions;
+        postOptions.abort = &state.stopTransfer;
         QString reply;
         QString failure;
         hold.unlock();
         try {
-            reply = PostForm(url, lines, config.timeoutMs, config.postOptions);
+            reply = PostForm(url, lines, config.timeoutMs, postOptions);
         } catch (const std::exception &error) {
             failure = messageOf(error);
         }

@@ -45,10 +45,12 @@ struct CheckState {
 
     // The program is ending and no longer waits for this check: the worker stops touching anything
     // outside its own state. The worker holds the gate except while it waits on the network, so
-    // abandoning never waits for the service.
+    // abandoning never waits for the service. A transfer under way is stopped too, so the worker
+    // does not linger in the HTTP client.
     void abandon();
     std::mutex gate;
     bool abandoned = false;
+    std::atomic<bool> stopTransfer{false};
 };
 
 // The check itself (the worker's body); every failure is recorded in ErrorLog, none escapes.

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -91,6 +94,34 @@ TEST_P(FormPostTest, SilentServerRaisesAfterTheTimeOut)
     service.setReply(QStringLiteral("/slow"), CannedReply::silence());
     EXPECT_THROW(post(service.url(QStringLiteral("/slow")), {QStringLiteral("cmd=check")}, 500), std::runtime_error);
     EXPECT_EQ(service.received().size(), 1);
+}
+
+TEST_P(FormPostTest, AbortFlagStopsTheTransfer)
+{
+    service.setReply(QStringLiteral("/slow"), CannedReply::silence());
+    const QString url = service.url(QStringLiteral("/slow"));
+    std::atomic<bool> stop{true};
+    PostOptions options = trustTestAuthority;
+    options.abort = &stop;
+
+    // Already set: nothing goes out.
+    EXPECT_THROW(PostForm(url, {QStringLiteral("cmd=check")}, 20000, options), std::runtime_error);
+    EXPECT_TRUE(service.received().isEmpty());
+
+    // Set while the reply is awaited: the call gives up long before its time-out would.
+    stop = false;
+    std::thread stopper([&] {
+        while (service.received().isEmpty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        stop = true;
+    });
+    try {
+        PostForm(url, {QStringLiteral("cmd=check")}, 20000, options);
+        ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error &error) {
+        EXPECT_STREQ(error.what(), "The transfer was abandoned");
+    }
+    stopper.join();
 }
 
 TEST_P(FormPostTest, UnreachableServerRaisesWithTheClientsMessage)

@@ -398,4 +398,29 @@ TEST_F(UpdateCheckTest, AbandonedCheckLeavesTheSettingsAlone)
     EXPECT_EQ(store().ReadInteger(QStringLiteral("LastUpdateCheckCount"), -1), 1); // written before the request
 }
 
+TEST_F(UpdateCheckTest, AbandonedCheckDoesNotStayOnTheNetwork)
+{
+    LocalWebService silent(LocalWebService::Transport::Https);
+    silent.setReply(checkPath, CannedReply::silence());
+    UpdateCheckConfig settings = config();
+    settings.serviceHost = hostOf(silent);
+    settings.postOptions.caFile = silent.authorityFile();
+    settings.timeoutMs = 60000;
+    auto state = std::make_shared<CheckState>();
+    TChecker::start(state, settings, identity);
+    while (silent.received().isEmpty())
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
+    // The service stays silent: only abandoning can end the wait before the time-out.
+    state->abandon();
+    const std::weak_ptr<CheckState> watch = state;
+    state.reset();
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!watch.expired() && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(watch.expired()) << "the worker still waits on the service";
+    EXPECT_FALSE(ErrorLog.HasError) << ErrorLog.Text.toStdString();
+    EXPECT_FALSE(stored(QStringLiteral("CurrentVersion")));
+}
+
 } // namespace
