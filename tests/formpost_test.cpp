@@ -153,7 +153,7 @@ TEST(FormPostHttps, SendsItsHeadersAndTakesSchemeInAnyCase)
 
     EXPECT_EQ(PostForm(url, {QStringLiteral("cmd=check")}, 10000, {service.authorityFile()}), QStringLiteral("ok"));
     ASSERT_EQ(service.received().size(), 1);
-    const ReceivedRequest &request = service.received()[0];
+    const ReceivedRequest request = service.received()[0];
     EXPECT_EQ(request.header("Connection"), QByteArray("close"));
     EXPECT_EQ(request.header("Content-Type"), QByteArray("application/x-www-form-urlencoded; charset=utf-8"));
 }
@@ -182,7 +182,7 @@ TEST(FormPostHttp, SendsOnlyThePlainContentType)
     service.setReply(QStringLiteral("/form"), {200, "ok"});
     PostForm(service.url(QStringLiteral("/form")), {QStringLiteral("cmd=check")});
     ASSERT_EQ(service.received().size(), 1);
-    const ReceivedRequest &request = service.received()[0];
+    const ReceivedRequest request = service.received()[0];
     EXPECT_EQ(request.header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
     EXPECT_NE(request.header("Connection"), QByteArray("close"));
 }
