@@ -4,11 +4,11 @@
 #include "app/busycursor.h"
 #include "app/helppage.h"
 #include "app/identity.h"
-#include "app/memoconsolelog.h"
 #include "app/picturebox.h"
 #include "app/programidentity.h"
 #include "app/prompts.h"
 #include "app/translate.h"
+#include "app/videoexportcontroller.h"
 #include "app/workfolder.h"
 #include "app/zentrovaapplication.h"
 #include "compositing/graphicsaver.h"
@@ -18,9 +18,9 @@
 #include "online/feedbackform.h"
 #include "online/newverwindow.h"
 #include "buildconfig.h"
-#include "video/fadevideoexport.h"
 #include "ui_appform.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDragEnterEvent>
@@ -32,7 +32,6 @@
 #include <QStandardPaths>
 
 #include <cmath>
-#include <functional>
 #include <stdexcept>
 
 namespace {
@@ -86,21 +85,6 @@ Prompts::FileDialogOptions openPictureDialog()
     return options;
 }
 
-
-// Runs its action when the scope is left, by return or by an exception.
-class ScopeExit
-{
-public:
-    explicit ScopeExit(std::function<void()> action)
-        : m_action(std::move(action))
-    {}
-    ~ScopeExit() { m_action(); }
-    ScopeExit(const ScopeExit &) = delete;
-    ScopeExit &operator=(const ScopeExit &) = delete;
-
-private:
-    std::function<void()> m_action;
-};
 
 } // namespace
 
@@ -172,6 +156,12 @@ TAppForm::TAppForm(const UpdateCheckConfig &checkConfig, QWidget *parent)
     connect(ui->SendFeedback1, &QAction::triggered, this, &TAppForm::SendFeedback1Click);
     connect(ui->About1, &QAction::triggered, this, &TAppForm::About1Click);
 
+    m_videoExport = new VideoExportController(
+        {this, ui->Memo1, [this](bool enabled) { setExportCommandsEnabled(enabled); },
+         [this](const QString &text) { setStatusText(text); }, [this](int value) { ui->TrackBar1->setValue(value); },
+         [this] { return previewPicture(); }},
+        this);
+
     setBasePicture(QImage(QStringLiteral(":/pictures/sample_base.jpg")));
     setOverlayPicture(QImage(QStringLiteral(":/pictures/sample_overlay.jpg")));
 
@@ -204,7 +194,8 @@ void TAppForm::FormCreate()
 
     identity.workFolder = ChooseWorkFolder(QCoreApplication::applicationDirPath(),
                                            QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation),
-                                           identity.companyName, identity.productName);
+                                           identity.companyName, identity.productName,
+                                           QString::fromUtf8(BuildConfig::InstalledProgramFolder));
     setAppIdentity(identity);
     Resetle();
 }
@@ -380,7 +371,17 @@ void TAppForm::LoadasImage21Click() { LoadImage2(DroppedFile); }
 
 void TAppForm::Exit1Click()
 {
-    QCoreApplication::quit();
+    if (m_videoExport->allowClose())
+        QCoreApplication::quit();
+}
+
+void TAppForm::closeEvent(QCloseEvent *event)
+{
+    if (!m_videoExport->allowClose()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void TAppForm::Help2Click()
@@ -420,8 +421,10 @@ void TAppForm::setStatusText(const QString &text)
 
 void TAppForm::setExportCommandsEnabled(bool enabled)
 {
-    for (QWidget *button : std::initializer_list<QWidget *>{ui->BitBtn1, ui->BitBtn2})
-        button->setEnabled(enabled);
+    // The sliders too: a frame sweep that the user can steer would change the video mid-way.
+    for (QWidget *control : std::initializer_list<QWidget *>{ui->BitBtn1, ui->BitBtn2, ui->TrackBar1, ui->TrackBar2,
+                                                              ui->TrackBar3, ui->TrackBar4})
+        control->setEnabled(enabled);
     for (QAction *action : {ui->AddFile1, ui->LoadImage21, ui->LoadasImage11, ui->LoadasImage21, ui->ExporttoImage1,
                             ui->ExporttoVideo1})
         action->setEnabled(enabled);
@@ -443,29 +446,8 @@ void TAppForm::ExporttoVideo1Click()
     if (outputFile.isEmpty())
         return;
 
-    BusyCursor busy;
-    setExportCommandsEnabled(false);
-    // Back on however the export ends, also when an error passes on to the error box.
-    const ScopeExit reenable([this] { setExportCommandsEnabled(true); });
-    setStatusText(Translate(QStringLiteral("Processing...")));
-
-    const FadeVideoJob job{outputFile, WorkFolder(), QCoreApplication::applicationDirPath() + QLatin1Char('/'),
-                           ui->TrackBar1->maximum(), ui->TrackBar1->value()};
-    const FadeVideoHooks hooks{
-        [this](int transparency) { ui->TrackBar1->setValue(transparency); },
-        [] { QCoreApplication::processEvents(); },
-        [this] { return previewPicture(); },
-    };
-    MemoConsoleLog log(ui->Memo1);
-    bool encoded = false;
-    try {
-        encoded = ExportFadeVideo(job, hooks, log);
-    } catch (...) {
-        setStatusText(Translate(QStringLiteral("Error")));
-        throw;
-    }
-    setStatusText(Translate(encoded ? QStringLiteral("Complete") : QStringLiteral("Error")));
-    prompts().beep();
+    m_videoExport->run({outputFile, WorkFolder(), QCoreApplication::applicationDirPath() + QLatin1Char('/'),
+                        ui->TrackBar1->maximum(), ui->TrackBar1->value()});
 }
 
 void TAppForm::TimerCheckerTimer()

@@ -20,6 +20,7 @@ class QPushButton;
 class QSlider;
 class PictureBox;
 class TNewVer;
+class VideoExportController;
 
 class TAppForm : public QMainWindow
 {
@@ -85,6 +86,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    // While a video export runs, asks whether to stop it first.
+    void closeEvent(QCloseEvent *event) override;
 
 Q_SIGNALS:
     // Emitted at the end of every composition (whether or not the pictures overlapped).
@@ -92,11 +95,12 @@ Q_SIGNALS:
 
 private:
     void setStatusText(const QString &text);
-    // Turns off the commands that load pictures or export while an export is running.
+    // Turns off the sliders and the commands that load pictures or export while an export is running.
     void setExportCommandsEnabled(bool enabled);
 
     std::unique_ptr<Ui::TAppForm> ui;
     QLabel *m_statusPanel = nullptr;
+    VideoExportController *m_videoExport = nullptr;
     PreviewComposer m_composer;
     double m_zoomFactor = 0;
 

@@ -45,6 +45,14 @@ void DesktopPrompts::message(QWidget *parent, QMessageBox::Icon icon, const QStr
     box.exec();
 }
 
+bool Prompts::ask(QWidget *, const QString &, const QString &) { return false; }
+
+bool DesktopPrompts::ask(QWidget *parent, const QString &title, const QString &question)
+{
+    return QMessageBox::question(parent, title, question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+           == QMessageBox::Yes;
+}
+
 void DesktopPrompts::beep()
 {
     QApplication::beep();

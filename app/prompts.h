@@ -30,6 +30,8 @@ public:
     // The chosen entry, or nullptr when the menu was dismissed.
     virtual QAction *popupMenu(QMenu *menu, const QPoint &globalPos) = 0;
     virtual void message(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text) = 0;
+    // A yes-or-no question; true for yes. Prompts with nobody to ask answer no.
+    virtual bool ask(QWidget *parent, const QString &title, const QString &question);
     virtual void beep() = 0;
     // Failures are not reported: the callers do not look at them.
     virtual void openUrl(const QUrl &url) = 0;
@@ -43,6 +45,7 @@ public:
     QString saveFile(QWidget *parent, const FileDialogOptions &options) override;
     QAction *popupMenu(QMenu *menu, const QPoint &globalPos) override;
     void message(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text) override;
+    bool ask(QWidget *parent, const QString &title, const QString &question) override;
     void beep() override;
     void openUrl(const QUrl &url) override;
 };

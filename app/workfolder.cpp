@@ -3,6 +3,7 @@
 #include "platform/folderprobe.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace {
 
@@ -13,12 +14,28 @@ QString withoutTrailingSlash(QString folder)
     return folder;
 }
 
+// Links resolved, so that /usr reached through a link of its own, or /bin on a system where it
+// is /usr/bin, still counts.
+QString resolved(const QString &folder)
+{
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(QFileInfo(folder).absoluteFilePath()) : canonical;
+}
+
+bool isSystemLocation(const QString &programFolder, const QString &installedProgramFolder)
+{
+    const QString folder = resolved(programFolder);
+    if (folder == u"/usr" || folder.startsWith(u"/usr/"))
+        return true;
+    return !installedProgramFolder.isEmpty() && folder == resolved(installedProgramFolder);
+}
+
 }  // namespace
 
 QString ChooseWorkFolder(const QString &programFolder, const QString &appDataFolder, const QString &companyName,
-                         const QString &productName)
+                         const QString &productName, const QString &installedProgramFolder)
 {
-    if (IsFolderWritable(programFolder))
+    if (!isSystemLocation(programFolder, installedProgramFolder) && IsFolderWritable(programFolder))
         return withoutTrailingSlash(programFolder) + u'/';
 
     // Without a data folder the path would hang off the file system's root, where a user can
@@ -27,9 +44,8 @@ QString ChooseWorkFolder(const QString &programFolder, const QString &appDataFol
     if (home.isEmpty())
         home = withoutTrailingSlash(QDir::tempPath());
 
-    const QString company = home + u'/' + companyName;
-    const QString product = company + u'/' + productName;
-    QDir().mkdir(company);
-    QDir().mkdir(product);
+    // On a fresh account the data folder itself may not exist yet.
+    const QString product = home + u'/' + companyName + u'/' + productName;
+    QDir().mkpath(product);
     return product + u'/';
 }

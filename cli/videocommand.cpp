@@ -8,11 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
-
-#include <filesystem>
 #include <stdexcept>
-#include <system_error>
 
 namespace {
 
@@ -34,20 +30,12 @@ void RunVideoCommand(const CliRequest &request, VideoProgress &progress)
     // Said before any frame is written: no overlap at the last frame means none at any frame.
     QImage current = pictures.compose(sliders);
 
-    // The working folder sits beside the output, so the finished video only needs a rename to
-    // take its place; it is private to this run and removed with everything in it at the end.
+    // The frames go to a private folder beside the output, and the video is made there under a
+    // temporary name that takes the output's place only once it is complete.
     const QFileInfo output(request.output);
-    QTemporaryDir work(output.absoluteDir().filePath(QStringLiteral(".zentrova-cli-XXXXXX")));
-    if (!work.isValid())
-        failToWrite(request.output, Translate(QStringLiteral("cannot make a working folder in %1 (%2)"))
-                                        .arg(output.absolutePath(), work.errorString()));
-    // The output's extension picks the encoder's container and codec; the working name keeps it
-    // and cannot be mistaken for a frame.
-    const QString suffix = output.suffix();
-    const QString workingVideo = work.filePath(QStringLiteral("video")) + (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
-
-    const FadeVideoJob job{workingVideo, work.path() + QLatin1Char('/'), QCoreApplication::applicationDirPath() + QLatin1Char('/'),
-                           firstFrameTransparency, sliders.transparency};
+    const FadeVideoJob job{request.output, output.absolutePath() + QLatin1Char('/'),
+                           QCoreApplication::applicationDirPath() + QLatin1Char('/'), firstFrameTransparency,
+                           sliders.transparency};
     const int frameCount = job.maximum - job.position + 1;
     int frame = 0;
     const FadeVideoHooks hooks{
@@ -61,21 +49,19 @@ void RunVideoCommand(const CliRequest &request, VideoProgress &progress)
             progress.frameStarted(++frame, frameCount);
         },
         [&] { return current; },
+        {},
+        {},
+        {},
     };
-    const bool encoded = ExportFadeVideo(job, hooks, progress);
+    QString failure;
+    const bool encoded = ExportFadeVideo(job, hooks, progress, &failure);
     progress.finish();
     stopIfInterrupted();
     if (!encoded) {
-        QString reason = Translate(QStringLiteral("the encoder failed"));
+        QString reason = failure;
         const QString tail = progress.encoderOutputTail(encoderLinesShown);
         if (!tail.isEmpty())
-            reason += Translate(QStringLiteral("; its last words were:\n")) + tail;
+            reason += Translate(QStringLiteral("\nIts last words were:\n")) + tail;
         failToWrite(request.output, reason);
     }
-
-    // Replaces an existing file in one step, as the picture export does.
-    std::error_code error;
-    std::filesystem::rename(QFile::encodeName(workingVideo).toStdString(), QFile::encodeName(request.output).toStdString(), error);
-    if (error)
-        failToWrite(request.output, QString::fromStdString(error.message()));
 }

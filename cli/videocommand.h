@@ -1,6 +1,6 @@
 #pragma once
-// zentrova-cli video: the fade-in video of "Export to Video...", made in a private working folder
-// of its own so that runs at the same time never share frames.
+// zentrova-cli video: the fade-in video of "Export to Video...", its frames in a private working
+// folder of its own so that runs at the same time never share them.
 
 #include "cli/commandline.h"
 

@@ -2,17 +2,6 @@
 
 #include "app/translate.h"
 
-#include <QStringList>
-
-namespace {
-
-// The encoder ends its progress lines with a carriage return, so the next one overwrites them.
-bool isLineEnd(QChar c) { return c == QLatin1Char('\r') || c == QLatin1Char('\n'); }
-
-bool isEncoderProgress(const QString &line) { return line.trimmed().startsWith(QLatin1String("frame=")); }
-
-} // namespace
-
 VideoProgress::VideoProgress(bool shown, std::FILE *terminal)
     : m_shown(shown)
     , m_terminal(terminal)
@@ -34,29 +23,16 @@ void VideoProgress::finish()
     m_lineOpen = false;
 }
 
-QString VideoProgress::encoderOutputTail(int lines) const
-{
-    QStringList all = (m_output + m_pending).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    if (all.size() > lines)
-        all = all.mid(all.size() - lines);
-    return all.join(QLatin1Char('\n'));
-}
+QString VideoProgress::encoderOutputTail(int lines) const { return m_encoder.tail(lines); }
 
 void VideoProgress::appendLine(const QString &) {}
 
 void VideoProgress::appendText(const QString &text)
 {
-    for (const QChar c : text) {
-        if (!isLineEnd(c)) {
-            m_pending += c;
-            continue;
-        }
-        if (isEncoderProgress(m_pending))
-            show(Translate(QStringLiteral("Encoding: %1")).arg(m_pending.simplified()));
-        else if (!m_pending.isEmpty())
-            m_output += m_pending + QLatin1Char('\n');
-        m_pending.clear();
-    }
+    const QString before = m_encoder.progressLine();
+    m_encoder.add(text);
+    if (m_encoder.progressLine() != before)
+        show(Translate(QStringLiteral("Encoding: %1")).arg(m_encoder.progressLine()));
 }
 
 void VideoProgress::show(const QString &text)

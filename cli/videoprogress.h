@@ -4,6 +4,7 @@
 // encoder printed, so that a failure can quote the encoder's last words.
 
 #include "video/consolelog.h"
+#include "video/encoderoutput.h"
 
 #include <QString>
 
@@ -33,6 +34,5 @@ private:
     bool m_shown;
     std::FILE *m_terminal;
     bool m_lineOpen = false;
-    QString m_output;   // what the encoder wrote, progress lines excepted
-    QString m_pending;  // the start of a line not yet ended
+    EncoderOutput m_encoder;
 };

@@ -3,11 +3,11 @@
 #include "app/translate.h"
 #include "compositing/bmpwriter.h"
 #include "compositing/pngwriter.h"
+#include "platform/replacingfile.h"
 
 #include <QFile>
 #include <QImageWriter>
 #include <QPainter>
-#include <QSaveFile>
 
 #include <stdexcept>
 
@@ -138,15 +138,20 @@ void SaveGraphicAs(const QImage &graphic, const QString &format, const QString &
         return;
     }
 
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        failToSave(fileName, file.errorString());
+    // Made beside the target and renamed over it only when complete: a failed save leaves an
+    // existing file as it was. Every write is checked there, whatever the encoder makes of a failed one.
     try {
-        encode(file);
+        ReplacingFile file(fileName);
+        try {
+            encode(file.device());
+        } catch (const std::runtime_error &) {
+            // A failed write is the cause; what the encoder made of it says less ("Unknown error").
+            if (!file.writeFailure().isEmpty())
+                throw std::runtime_error(file.writeFailure().toStdString());
+            throw;
+        }
+        file.commit();
     } catch (const std::runtime_error &error) {
-        file.cancelWriting();
         failToSave(fileName, QString::fromUtf8(error.what()));
     }
-    if (!file.commit())
-        failToSave(fileName, file.errorString());
 }

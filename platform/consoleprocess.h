@@ -1,6 +1,9 @@
 #pragma once
 // One command line run through the system's command interpreter as a hidden child process whose
-// standard output and standard error share one pipe; standard input is inherited from us.
+// standard output and standard error share one pipe. It never has our terminal: its standard input
+// is empty, and it runs in a process group of its own, so a program started from a terminal in the
+// background is not stopped by the system when the command touches the terminal, and stop() ends
+// the command together with everything it started.
 
 #include <QByteArray>
 #include <QString>
@@ -9,7 +12,7 @@ class ConsoleProcess
 {
 public:
     ConsoleProcess() = default;
-    // Closes our end of the pipe and reaps a child that was started but not waited for.
+    // Closes our end of the pipe, and ends and reaps a child that was started but not waited for.
     ~ConsoleProcess();
     ConsoleProcess(const ConsoleProcess &) = delete;
     ConsoleProcess &operator=(const ConsoleProcess &) = delete;
@@ -22,6 +25,14 @@ public:
     // Blocks until the child (or anything it started) writes, and returns at most maxBytes of it.
     // Empty once every writer has closed the pipe, or when nothing was started.
     QByteArray read(qsizetype maxBytes);
+
+    // Waits at most timeoutMs for output (or the pipe's end) to be ready for read(). False when
+    // the time ran out first.
+    bool waitForOutput(int timeoutMs);
+
+    // Ends the command and everything it started at once. read() then soon reports the end, and
+    // wait() returns -1.
+    void stop();
 
     // Blocks until the child has ended. Its exit code, or -1 when it was not started or did not
     // end normally (killed by a signal).

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -62,10 +63,12 @@ ConsoleProcess::~ConsoleProcess()
 {
     if (readFd >= 0)
         ::close(readFd);
-    // With our end closed the child sees a broken pipe on its next write, so this does not hang
-    // on a child that is still talking.
-    if (childId > 0)
+    // Only reached with the child running when the caller gave up on it (an error passed): it
+    // is ended rather than waited for, which could take for ever.
+    if (childId > 0) {
+        stop();
         wait();
+    }
 }
 
 bool ConsoleProcess::start(const QString &commandLine, const QString &folder)
@@ -99,17 +102,14 @@ bool ConsoleProcess::start(const QString &commandLine, const QString &folder)
     sigemptyset(&noneBlocked);
     posix_spawnattr_setsigdefault(&setup.attributes, &defaults);
     posix_spawnattr_setsigmask(&setup.attributes, &noneBlocked);
-    short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+    // A process group of its own, so that stopping the command (or an interruption) reaches the
+    // interpreter and whatever it started, and the terminal's Ctrl-C reaches only us. Without
+    // standard input: a program in a background group that touches the terminal would be stopped
+    // by the system, and us with it.
+    posix_spawnattr_setpgroup(&setup.attributes, 0);
+    posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
     const bool interruptible = interruptionsCaught();
-    if (interruptible) {
-        // A process group of its own, so that an interruption stops the interpreter and whatever it
-        // started, and the terminal's Ctrl-C reaches only us. Without standard input: a program in
-        // a background group that touches the terminal would be stopped by the system.
-        posix_spawnattr_setpgroup(&setup.attributes, 0);
-        flags |= POSIX_SPAWN_SETPGROUP;
-        posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    }
-    posix_spawnattr_setflags(&setup.attributes, flags);
 
     char shell[] = "/bin/sh";
     char dashC[] = "-c";
@@ -143,6 +143,25 @@ QByteArray ConsoleProcess::read(qsizetype maxBytes)
         return {};
     buffer.truncate(count);
     return buffer;
+}
+
+bool ConsoleProcess::waitForOutput(int timeoutMs)
+{
+    if (readFd < 0)
+        return true;
+    struct pollfd ready = {readFd, POLLIN, 0};
+    int result;
+    do {
+        result = ::poll(&ready, 1, timeoutMs);
+    } while (result < 0 && errno == EINTR);
+    return result != 0;
+}
+
+void ConsoleProcess::stop()
+{
+    // Not yet reaped, so the group id is still the child's own and cannot be someone else's.
+    if (childId > 0)
+        ::kill(-pid_t(childId), SIGKILL);
 }
 
 int ConsoleProcess::wait()

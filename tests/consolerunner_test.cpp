@@ -122,4 +122,30 @@ TEST(RunConsoleCommand, LogErrorPassesOnAfterTheClosingLinesWithoutWaitingForThe
     EXPECT_EQ(log.text, opening + closing);
 }
 
+// The command never has our terminal: a program started in the background from a terminal would
+// otherwise be stopped by the system as soon as the command touched it.
+TEST(RunConsoleCommand, CommandHasNoStandardInputAndAProcessGroupOfItsOwn)
+{
+    QTemporaryDir folder;
+    StringConsoleLog log;
+    EXPECT_EQ(RunConsoleCommand(QStringLiteral("readlink /proc/$$/fd/0; read -r _ _ _ _ group _ < /proc/$$/stat; "
+                                               "[ \"$group\" = $$ ] && echo own group"),
+                                folder.path(), log),
+              0);
+    EXPECT_EQ(log.text, opening + QStringLiteral("/dev/null\nown group\n") + closing);
+}
+
+TEST(RunConsoleCommand, WatchIsCalledWhileWaitingAndStopsEverythingTheCommandStarted)
+{
+    QTemporaryDir folder;
+    StringConsoleLog log;
+    int idleCalls = 0;
+    // Only stopping the whole group ends the grandchild, which holds the pipe open for ten minutes.
+    const int status = RunConsoleCommand(QStringLiteral("echo started; sleep 600 & wait"), folder.path(), log,
+                                         ConsoleRunWatch{[&] { ++idleCalls; }, [&] { return idleCalls >= 3; }});
+    EXPECT_EQ(status, -1);
+    EXPECT_GE(idleCalls, 3);
+    EXPECT_EQ(log.text, opening + QStringLiteral("started\n") + closing);
+}
+
 } // namespace

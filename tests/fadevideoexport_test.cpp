@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -50,12 +51,21 @@ protected:
                 picture.fill(QColor(transparencies.back(), 128, 255 - transparencies.back()));
                 return picture;
             },
+            {},
+            {},
+            {},
         };
     }
 
-    QStringList leftoverFrames() const
+    // Everything the export left in the work folder and beside the output: nothing, once it is done.
+    QStringList leftovers(const QStringList &outputs = {}) const
     {
-        return QDir(folder("work")).entryList({QStringLiteral("*.png")}, QDir::Files);
+        QStringList left = QDir(folder("work")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        for (const QString &name : QDir(folder("out")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+            if (!outputs.contains(name))
+                left.append(name);
+        }
+        return left;
     }
 
     void writeProgram(const QString &path, const QByteArray &script)
@@ -65,6 +75,12 @@ protected:
         file.write(script);
         file.close();
         file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    static QByteArray readAll(const QString &fileName)
+    {
+        QFile file(fileName);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
     QTemporaryDir root;
@@ -84,7 +100,7 @@ TEST_F(FadeVideoExport, DefaultPositionGives126FramesAt20PerSecond)
     EXPECT_EQ(eventRounds, 126);
     EXPECT_NEAR(videoDuration(exportJob.outputFile), 126 * frameSeconds, tolerance);
     EXPECT_EQ(videoCodec(exportJob.outputFile), QStringLiteral("mpeg4"));
-    EXPECT_TRUE(leftoverFrames().isEmpty());
+    EXPECT_EQ(leftovers({QStringLiteral("clip.mp4")}), QStringList());
     EXPECT_TRUE(log.text.startsWith(QStringLiteral("Commencing processing...\n")));
     EXPECT_TRUE(log.text.endsWith(QStringLiteral("Processing completed successfully.\n"
                                                  "**********************************\n\n")));
@@ -107,8 +123,10 @@ TEST_F(FadeVideoExport, WebmNamesGetVp8InAnyCase)
     }
 }
 
-TEST_F(FadeVideoExport, FramesLeftByAnEarlierExportDoNotReachTheVideo)
+TEST_F(FadeVideoExport, FramesLeftInTheWorkFolderDoNotReachTheVideo)
 {
+    // Numbered pictures of someone else's, right in the work folder: the export's own frames live
+    // in a folder of their own, so these are neither read nor removed.
     QImage stale(64, 64, QImage::Format_RGB888);
     stale.fill(Qt::red);
     for (int number = 1; number <= 40; ++number)
@@ -117,7 +135,7 @@ TEST_F(FadeVideoExport, FramesLeftByAnEarlierExportDoNotReachTheVideo)
     const FadeVideoJob exportJob = job(QStringLiteral("short.mp4"), 245);
     ASSERT_TRUE(ExportFadeVideo(exportJob, hooks(), log)) << log.text.toStdString();
     EXPECT_NEAR(videoDuration(exportJob.outputFile), 6 * frameSeconds, tolerance);
-    EXPECT_TRUE(leftoverFrames().isEmpty());
+    EXPECT_EQ(leftovers({QStringLiteral("short.mp4")}).size(), 40);
 }
 
 TEST_F(FadeVideoExport, MissingEncoderIsAFailureWithItsReasonInTheLog)
@@ -132,7 +150,7 @@ TEST_F(FadeVideoExport, MissingEncoderIsAFailureWithItsReasonInTheLog)
     EXPECT_TRUE(log.text.contains(QStringLiteral("ffmpeg: not found"))) << log.text.toStdString();
     EXPECT_TRUE(log.text.contains(QStringLiteral("The encoder failed with exit status 127.")));
     EXPECT_FALSE(QFile::exists(exportJob.outputFile));
-    EXPECT_TRUE(leftoverFrames().isEmpty());
+    EXPECT_EQ(leftovers(), QStringList());
 }
 
 TEST_F(FadeVideoExport, CommaDecimalLocaleStillExports)
@@ -167,35 +185,66 @@ TEST_F(FadeVideoExport, FrameThatCannotBeWrittenRemovesTheFramesAndPassesOn)
     failing.currentPicture = [this, picture] { return transparencies.back() == 247 ? QImage() : picture(); };
     EXPECT_THROW(ExportFadeVideo(job(QStringLiteral("broken.mp4"), 240), failing, log), std::runtime_error);
     EXPECT_EQ(transparencies.size(), 4u);
-    EXPECT_TRUE(leftoverFrames().isEmpty());
+    EXPECT_EQ(leftovers(), QStringList());
     EXPECT_TRUE(log.text.isEmpty());   // the encoder never ran
 }
 
 // An encoder shipped beside the program is copied next to the frames and run in place of the
-// system's; when the program folder is the work folder the encoder stays where it is.
-TEST_F(FadeVideoExport, ShippedEncoderIsCopiedAndItsExitStatusCounts)
+// system's; its exit status counts, and so does what it wrote.
+TEST_F(FadeVideoExport, ShippedEncoderIsCopiedAndItsExitStatusAndOutputCount)
 {
-    struct Case {
-        bool programIsWorkFolder;
-        int exitStatus;
+    const QString realEncoder = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    ASSERT_FALSE(realEncoder.isEmpty());
+    const struct {
+        QByteArray afterwards;  // what the shipped encoder does once it has listed its folder
+        bool exported;
+        const char *reason;
+    } cases[] = {
+        {"exec " + realEncoder.toUtf8() + " \"$@\"", true, ""},
+        {"exit 1", false, "The encoder failed with exit status 1."},
+        // Success claimed, nothing written: the empty temporary file is no video.
+        {"exit 0", false, "The encoder reported success, but "},
+        // Success claimed after writing half a file, as ffmpeg does when its trailer write fails.
+        {realEncoder.toUtf8() + " \"$@\" && head -c $(($(wc -c < \"$last\") / 2)) \"$last\" > cut && cat cut > \"$last\"", false,
+         "The encoder reported success, but "},
     };
-    for (const Case c : {Case{false, 0}, Case{false, 1}, Case{true, 0}}) {
-        FadeVideoJob exportJob = job(QStringLiteral("fake.mp4"), 249);
-        if (c.programIsWorkFolder)
-            exportJob.programFolder = exportJob.workFolder;
-        const QString shipped = exportJob.programFolder + QStringLiteral("ffmpeg");
-        writeProgram(shipped, "#!/bin/sh\necho \"shipped encoder sees\" *\nexit "
-                                  + QByteArray::number(c.exitStatus) + "\n");
+    for (const auto &c : cases) {
+        const QString output = QStringLiteral("fake.mp4");
+        QFile old(folder("out") + output);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("the video from before");
+        old.close();
+        FadeVideoJob exportJob = job(output, 245);
+        writeProgram(exportJob.programFolder + QStringLiteral("ffmpeg"),
+                     "#!/bin/sh\necho \"shipped encoder sees\" *\nfor last in \"$@\"; do :; done\n" + c.afterwards + "\n");
         log.text.clear();
+        QString failure;
 
-        EXPECT_EQ(ExportFadeVideo(exportJob, hooks(), log), c.exitStatus == 0);
-        EXPECT_TRUE(log.text.contains(QStringLiteral("shipped encoder sees 1.png 2.png ffmpeg")))
+        EXPECT_EQ(ExportFadeVideo(exportJob, hooks(), log, &failure), c.exported) << log.text.toStdString();
+        EXPECT_TRUE(log.text.contains(QStringLiteral("shipped encoder sees 1.png 2.png 3.png 4.png 5.png 6.png ffmpeg")))
             << log.text.toStdString();
-        EXPECT_TRUE(QFileInfo(shipped).isExecutable());
-        EXPECT_TRUE(QFileInfo(exportJob.workFolder + QStringLiteral("ffmpeg")).isExecutable());
-        EXPECT_EQ(log.text.contains(QStringLiteral("The encoder failed with exit status 1.")), c.exitStatus != 0);
-        EXPECT_TRUE(leftoverFrames().isEmpty());
+        if (c.exported) {
+            EXPECT_NEAR(videoDuration(exportJob.outputFile), 6 * frameSeconds, tolerance);
+        } else {
+            EXPECT_TRUE(failure.startsWith(QString::fromUtf8(c.reason))) << failure.toStdString();
+            EXPECT_EQ(readAll(exportJob.outputFile), QByteArray("the video from before"));
+        }
+        EXPECT_EQ(leftovers({output}), QStringList());
     }
+}
+
+TEST_F(FadeVideoExport, OutputThatCannotBeWrittenFailsBeforeAnyFrame)
+{
+    const FadeVideoJob exportJob = job(QStringLiteral("missing/clip.mp4"), 240);
+    try {
+        ExportFadeVideo(exportJob, hooks(), log);
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error &error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "Cannot write the video \"" + exportJob.outputFile.toStdString() + "\": No such file or directory");
+    }
+    EXPECT_TRUE(transparencies.empty());
+    EXPECT_EQ(leftovers(), QStringList());
 }
 
 TEST(FrameFiles, FrameKeepsThePreviewPixels)

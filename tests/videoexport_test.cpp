@@ -3,6 +3,7 @@
 
 #include "app/appform.h"
 #include "app/identity.h"
+#include "platform/consoleprocess.h"
 #include "support/guitestmain.h"
 #include "support/mediaprobe.h"
 #include "support/offlinecheckconfig.h"
@@ -13,11 +14,16 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QWheelEvent>
 
 class VideoExportTest : public QObject
 {
@@ -46,6 +52,8 @@ private:
         bool enabled = form.findChild<QPushButton *>(QStringLiteral("BitBtn1"))->isEnabled();
         for (const char *name : {"AddFile1", "LoadImage21", "ExporttoImage1", "ExporttoVideo1"})
             enabled = enabled && form.findChild<QAction *>(QString::fromLatin1(name))->isEnabled();
+        for (const char *name : {"TrackBar1", "TrackBar2", "TrackBar3", "TrackBar4"})
+            enabled = enabled && form.findChild<QSlider *>(QString::fromLatin1(name))->isEnabled();
         return enabled && form.acceptDrops();
     }
 
@@ -67,7 +75,45 @@ private:
         form.AlphaBlendYap();
     }
 
-    QStringList frameFiles() const { return QDir(workFolder).entryList({QStringLiteral("*.png")}, QDir::Files); }
+    // Whatever an export left in the work folder: frames, folders, the encoder copy.
+    QStringList frameFiles() const
+    {
+        return QDir(workFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+
+    static QProgressDialog *progress(TAppForm &form) { return form.findChild<QProgressDialog *>(QStringLiteral("ExportProgress")); }
+
+    // An encoder on the search path that waits before it works (or instead of working), so that the
+    // test can act while it runs. Removed from the path again by the returned guard.
+    struct SlowEncoder {
+        QTemporaryDir folder;
+        QByteArray savedPath = qgetenv("PATH");
+        explicit SlowEncoder(const QByteArray &script)
+        {
+            QFile program(folder.filePath(QStringLiteral("ffmpeg")));
+            program.open(QIODevice::WriteOnly);
+            program.write("#!/bin/sh\n" + script + "\n");
+            program.close();
+            program.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            qputenv("PATH", QFile::encodeName(folder.path()) + ':' + savedPath);
+        }
+        ~SlowEncoder() { qputenv("PATH", savedPath); }
+    };
+
+    static QByteArray realEncoder() { return QFile::encodeName(QStandardPaths::findExecutable(QStringLiteral("ffmpeg"))); }
+
+    void writeOld(const QString &fileName) const
+    {
+        QFile old(fileName);
+        old.open(QIODevice::WriteOnly);
+        old.write("the video from before");
+    }
+
+    static QByteArray contents(const QString &fileName)
+    {
+        QFile file(fileName);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -106,7 +152,7 @@ private Q_SLOTS:
         DuringSweep during;
         connect(&form, &TAppForm::previewComposed, this, [&] {
             sweep.append(transparency(form)->value());
-            during = {status(form), QGuiApplication::overrideCursor() != nullptr, commandsEnabled(form)};
+            during = {status(form), form.cursor().shape() == Qt::BusyCursor, commandsEnabled(form)};
         });
         form.findChild<QAction *>(QStringLiteral("ExporttoVideo1"))->trigger();
 
@@ -126,7 +172,7 @@ private Q_SLOTS:
         QCOMPARE(status(form), QStringLiteral("Complete"));
         QCOMPARE(transparency(form)->value(), 125);
         QCOMPARE(answers.beeps, 1);
-        QVERIFY(!QGuiApplication::overrideCursor());
+        QCOMPARE(form.cursor().shape(), Qt::ArrowCursor);
         QVERIFY(commandsEnabled(form));
         QVERIFY(frameFiles().isEmpty());
         QVERIFY(qAbs(videoDuration(mp4) - 126 * 0.05) <= 0.04);
@@ -150,6 +196,251 @@ private Q_SLOTS:
         QVERIFY(log.contains(QStringLiteral("\n\nCommencing processing...\n")));
     }
 
+    // Keys and the mouse wheel on the other sliders while the frames are written: nothing moves,
+    // and every frame has the zoom and offsets the export started with.
+    void slidersHeldDuringTheSweep()
+    {
+        RecordingPrompts answers;
+        TAppForm form(offlineCheckConfig());
+        prepare(form);
+        transparency(form)->setValue(240);
+        answers.saveAnswers = {outFolder + QStringLiteral("held.mp4")};
+        const SliderPositions before = form.sliderPositions();
+        QList<SliderPositions> frames;
+        connect(&form, &TAppForm::previewComposed, this, [&] {
+            frames.append(form.sliderPositions());
+            for (const char *name : {"TrackBar2", "TrackBar3", "TrackBar4"}) {
+                QSlider *slider = form.findChild<QSlider *>(QString::fromLatin1(name));
+                QTest::keyClick(slider, Qt::Key_PageUp);
+                QWheelEvent wheel(QPointF(5, 5), slider->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                                  Qt::NoModifier, Qt::NoScrollPhase, false);
+                QCoreApplication::sendEvent(slider, &wheel);
+            }
+        });
+        form.ExporttoVideo1Click();
+        QCOMPARE(frames.size(), 11);
+        for (const SliderPositions &frame : std::as_const(frames)) {
+            QCOMPARE(frame.zoom, before.zoom);
+            QCOMPARE(frame.x, before.x);
+            QCOMPARE(frame.y, before.y);
+        }
+        QCOMPARE(status(form), QStringLiteral("Complete"));
+        QVERIFY(commandsEnabled(form));
+        QCOMPARE(form.sliderPositions().zoom, before.zoom);
+    }
+
+    // Run only as a child of twoWindowsAtOnceKeepTheirOwnFrames: one window exporting a video of
+    // the colours it is given into the work folder it is given.
+    void exportAsChild()
+    {
+        const QStringList order = qEnvironmentVariable("ZENTROVA_CHILD_EXPORT").split(QLatin1Char('|'));
+        if (order.size() != 4)
+            QSKIP("run by twoWindowsAtOnceKeepTheirOwnFrames");
+        workFolder = order[0];
+        RecordingPrompts answers;
+        TAppForm form(offlineCheckConfig());
+        prepare(form);
+        QImage base(96, 96, QImage::Format_RGB32);
+        base.fill(QColor(order[1]));
+        QImage overlay(96, 96, QImage::Format_RGB32);
+        overlay.fill(QColor(order[2]));
+        form.setBasePicture(base);
+        form.setOverlayPicture(overlay);
+        transparency(form)->setValue(0);
+        answers.saveAnswers = {order[3]};
+        form.ExporttoVideo1Click();
+        QCOMPARE(status(form), QStringLiteral("Complete"));
+    }
+
+    // Two programs, one work folder, both exporting at once: each video shows its own pictures
+    // from its first frame to its last.
+    void twoWindowsAtOnceKeepTheirOwnFrames()
+    {
+        const struct {
+            const char *base, *overlay, *video;
+        } runs[] = {{"#c00000", "#ff4040", "red.mp4"}, {"#0000c0", "#4040ff", "blue.mp4"}};
+        QProcess children[2];
+        for (int i = 0; i < 2; ++i) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("ZENTROVA_CHILD_EXPORT"),
+                               QStringList{workFolder, QString::fromLatin1(runs[i].base), QString::fromLatin1(runs[i].overlay),
+                                           outFolder + QString::fromLatin1(runs[i].video)}
+                                   .join(QLatin1Char('|')));
+            children[i].setProcessEnvironment(environment);
+            children[i].setProcessChannelMode(QProcess::ForwardedChannels);
+            children[i].start(QCoreApplication::applicationFilePath(), {QStringLiteral("exportAsChild")});
+        }
+        for (QProcess &child : children) {
+            QVERIFY(child.waitForFinished(300000));
+            QCOMPARE(child.exitCode(), 0);
+        }
+        for (const auto &run : runs) {
+            const QString video = outFolder + QString::fromLatin1(run.video);
+            // Frame 1 is nearly all base, the last one all overlay (transparency 0).
+            for (const auto &[frame, colour] : {std::pair{firstVideoFrame(video), QColor(QString::fromLatin1(run.base))},
+                                                 std::pair{lastVideoFrame(video), QColor(QString::fromLatin1(run.overlay))}}) {
+                const QColor seen = frame.pixelColor(frame.width() / 2, frame.height() / 2);
+                QVERIFY2(qAbs(seen.red() - colour.red()) <= 12 && qAbs(seen.green() - colour.green()) <= 12
+                             && qAbs(seen.blue() - colour.blue()) <= 12,
+                         qPrintable(QStringLiteral("%1: %2 for %3").arg(video, seen.name(), colour.name())));
+            }
+        }
+        QVERIFY(frameFiles().isEmpty());
+    }
+
+    // The dialog follows the frames to the last one, then the encoder's own counter; and the
+    // window answers while the encoder runs.
+    void progressShowsFramesThenTheEncoder()
+    {
+        const SlowEncoder encoder("sleep 1\nexec " + realEncoder() + " \"$@\"");
+        RecordingPrompts answers;
+        TAppForm form(offlineCheckConfig());
+        prepare(form);
+        transparency(form)->setValue(230);
+        answers.saveAnswers = {outFolder + QStringLiteral("watched.mp4")};
+
+        QStringList labels;
+        int ticksWhileEncoding = 0;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (QProgressDialog *dialog = progress(form)) {
+                if (labels.isEmpty() || labels.last() != dialog->labelText())
+                    labels.append(dialog->labelText());
+                if (dialog->labelText().startsWith(QStringLiteral("Encoding")))
+                    ++ticksWhileEncoding;
+                QVERIFY(dialog->isVisible());
+                QCOMPARE(dialog->cursor().shape(), Qt::ArrowCursor);
+            }
+        });
+        connect(&form, &TAppForm::previewComposed, this, [&] { labels.append(progress(form)->labelText()); });
+        watch.start(10);
+        form.ExporttoVideo1Click();
+        watch.stop();
+
+        QCOMPARE(status(form), QStringLiteral("Complete"));
+        QVERIFY2(labels.contains(QStringLiteral("Writing frames: 21 of 21")), qPrintable(labels.join(u'|')));
+        QVERIFY2(labels.contains(QStringLiteral("Encoding: frame 0 of 26")), qPrintable(labels.join(u'|')));
+        QVERIFY(ticksWhileEncoding > 3);
+        QVERIFY(!progress(form));
+        QVERIFY(frameFiles().isEmpty());
+    }
+
+    void cancelLeavesNothingAndTheOldFile_data()
+    {
+        QTest::addColumn<QString>("cancelAt");
+        QTest::addColumn<int>("cancelAtValue");
+        QTest::addColumn<QByteArray>("encoder");
+        QTest::newRow("frames") << QStringLiteral("Writing frames") << 5 << QByteArray("exec ") + realEncoder() + " \"$@\"";
+        // An encoder that would run for ten minutes: only stopping its whole group ends the test.
+        QTest::newRow("encoder") << QStringLiteral("Encoding") << 0 << QByteArray("sleep 600 & wait");
+    }
+
+    void cancelLeavesNothingAndTheOldFile()
+    {
+        QFETCH(QString, cancelAt);
+        QFETCH(int, cancelAtValue);
+        QFETCH(QByteArray, encoder);
+        const SlowEncoder slow(encoder);
+        RecordingPrompts answers;
+        TAppForm form(offlineCheckConfig());
+        prepare(form);
+        transparency(form)->setValue(200);
+        const QString video = outFolder + QStringLiteral("kept.mp4");
+        writeOld(video);
+        answers.saveAnswers = {video};
+
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            QProgressDialog *dialog = progress(form);
+            if (dialog && dialog->labelText().startsWith(cancelAt) && dialog->value() >= cancelAtValue)
+                dialog->findChild<QPushButton *>()->click();
+        });
+        watch.start(5);
+        form.ExporttoVideo1Click();
+        watch.stop();
+
+        QCOMPARE(status(form), QStringLiteral("Cancelled"));
+        QCOMPARE(contents(video), QByteArray("the video from before"));
+        QCOMPARE(QDir(outFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).filter(QStringLiteral("kept")),
+                 QStringList{QStringLiteral("kept.mp4")});
+        QVERIFY(frameFiles().isEmpty());
+        QVERIFY(commandsEnabled(form));
+        QCOMPARE(form.cursor().shape(), Qt::ArrowCursor);
+        QVERIFY(answers.messages.empty());
+    }
+
+    // Closing the window while the encoder runs asks first: no keeps the export going, yes stops it
+    // and the window closes once everything is cleaned up.
+    void closeDuringExportAsks()
+    {
+        const SlowEncoder slow("sleep 600 & wait");
+        RecordingPrompts answers;
+        TAppForm form(offlineCheckConfig());
+        prepare(form);
+        transparency(form)->setValue(245);
+        const QString video = outFolder + QStringLiteral("closing.mp4");
+        answers.saveAnswers = {video};
+        answers.askAnswers = {false, true};
+
+        int closeAttempts = 0;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            QProgressDialog *dialog = progress(form);
+            if (!dialog || !dialog->labelText().startsWith(QStringLiteral("Encoding")) || closeAttempts == 2)
+                return;
+            ++closeAttempts;
+            form.close();
+            if (closeAttempts == 1)
+                QVERIFY(form.isVisible());
+        });
+        watch.start(20);
+        form.ExporttoVideo1Click();
+        watch.stop();
+
+        QCOMPARE(closeAttempts, 2);
+        QCOMPARE(answers.questions.size(), size_t(2));
+        QCOMPARE(answers.questions[0], QStringLiteral("An export is running. Stop it and quit?"));
+        QCOMPARE(status(form), QStringLiteral("Cancelled"));
+        QTRY_VERIFY(!form.isVisible());
+        QVERIFY(!QFile::exists(video));
+        QVERIFY(frameFiles().isEmpty());
+    }
+
+    // "zentrova &" in a terminal: the export runs in a background job of an interactive shell on a
+    // terminal of its own. An encoder that touched the terminal would have the system stop the
+    // whole job for good.
+    void exportInABackgroundJobOfATerminalCompletes()
+    {
+        const QString script = QStandardPaths::findExecutable(QStringLiteral("script"));
+        const QString bash = QStandardPaths::findExecutable(QStringLiteral("bash"));
+        if (script.isEmpty() || bash.isEmpty())
+            QSKIP("script(1) and bash are needed");
+        const QString video = outFolder + QStringLiteral("background.mp4");
+        const QString order = QStringList{workFolder, QStringLiteral("#208020"), QStringLiteral("#f0f020"), video}.join(u'|');
+        QFile job(root.filePath(QStringLiteral("job.sh")));
+        QVERIFY(job.open(QIODevice::WriteOnly));
+        job.write("ZENTROVA_CHILD_EXPORT=" + quoteForInterpreter(order).toUtf8() + " "
+                  + quoteForInterpreter(QCoreApplication::applicationFilePath()).toUtf8()
+                  + " exportAsChild > " + quoteForInterpreter(root.filePath(QStringLiteral("job.log"))).toUtf8() + " 2>&1 &\n"
+                  "pid=$!\n"
+                  "while [ -e /proc/$pid ]; do\n"
+                  "  read -r _ _ state _ < /proc/$pid/stat 2>/dev/null\n"
+                  "  case \"$state\" in T*) echo STOPPED; kill -9 -$pid; break;; esac\n"
+                  "  sleep 0.2\n"
+                  "done\n"
+                  "wait $pid\n"
+                  "echo \"EXIT=$?\"\n");
+        job.close();
+        const QString command = quoteForInterpreter(bash) + QStringLiteral(" --norc --noprofile -i ") + quoteForInterpreter(job.fileName());
+        QProcess terminal;
+        terminal.start(script, {QStringLiteral("-qec"), command, QStringLiteral("/dev/null")});
+        QVERIFY(terminal.waitForFinished(300000));
+        const QString said = QString::fromLocal8Bit(terminal.readAllStandardOutput());
+        QVERIFY2(said.contains(QStringLiteral("EXIT=0")), qPrintable(said + contents(root.filePath(QStringLiteral("job.log")))));
+        QVERIFY(!said.contains(QStringLiteral("STOPPED")));
+        QVERIFY(videoDuration(video) > 0);
+    }
+
     void missingEncoderShowsError()
     {
         RecordingPrompts answers;
@@ -166,6 +457,12 @@ private Q_SLOTS:
         QCOMPARE(status(form), QStringLiteral("Error"));
         QCOMPARE(answers.beeps, 1);
         QVERIFY2(memo(form).contains(QStringLiteral("ffmpeg: not found")), qPrintable(memo(form)));
+        // The reason, not just "Error": a box quotes the encoder.
+        QCOMPARE(answers.messages.size(), size_t(1));
+        QCOMPARE(answers.messages[0].icon, QMessageBox::Critical);
+        QVERIFY2(answers.messages[0].text.contains(QStringLiteral("ffmpeg: not found")), qPrintable(answers.messages[0].text));
+        QVERIFY(answers.messages[0].text.contains(QStringLiteral("The encoder failed with exit status 127.")));
+        QVERIFY(commandsEnabled(form));
         QVERIFY(!QFile::exists(outFolder + QStringLiteral("none.mp4")));
         QVERIFY(frameFiles().isEmpty());
         QCOMPARE(transparency(form)->value(), 245);
@@ -187,7 +484,7 @@ private Q_SLOTS:
         QCOMPARE(answers.messages[0].icon, QMessageBox::Critical);
         QVERIFY(answers.messages[0].text.contains(QStringLiteral("1.png")));
         QCOMPARE(status(form), QStringLiteral("Error"));
-        QVERIFY(!QGuiApplication::overrideCursor());
+        QCOMPARE(form.cursor().shape(), Qt::ArrowCursor);
         QVERIFY(commandsEnabled(form));
         QVERIFY(frameFiles().isEmpty());
         QVERIFY(memo(form).isEmpty());

@@ -24,11 +24,12 @@ protected:
         return path;
     }
 
-    void expectAppDataFolderUsed(const QString &programFolder)
+    // On a fresh account the data folder and its parents do not exist yet: every level is made.
+    void expectAppDataFolderUsed(const QString &programFolder, const QString &installedFolder = QString())
     {
-        const QString appData = makeFolder(u"appdata"_s);
-        EXPECT_FALSE(IsFolderWritable(programFolder));
-        EXPECT_EQ(ChooseWorkFolder(programFolder, appData, u"KESTRANI"_s, u"Zentrova"_s),
+        const QString appData = root.filePath(u"home/.local/share"_s);
+        QDir(root.filePath(u"home"_s)).removeRecursively();
+        EXPECT_EQ(ChooseWorkFolder(programFolder, appData, u"KESTRANI"_s, u"Zentrova"_s, installedFolder),
                   appData + u"/KESTRANI/Zentrova/"_s);
         EXPECT_TRUE(QFileInfo(appData + u"/KESTRANI/Zentrova"_s).isDir());
     }
@@ -55,6 +56,7 @@ TEST_F(WorkFolderTest, ExistingProbeFileCountsAsNotWritable)
     probe.write("someone else's");
     probe.close();
 
+    EXPECT_FALSE(IsFolderWritable(program));
     expectAppDataFolderUsed(program);
     // The file belongs to whoever made it.
     ASSERT_TRUE(probe.open(QIODevice::ReadOnly));
@@ -82,6 +84,23 @@ TEST_F(WorkFolderTest, ReadOnlyProgramFolderFallsBackToAppData)
         blocker.close();
         expectAppDataFolderUsed(blocker.fileName() + u"/program"_s);
     }
+}
+
+// An installed program keeps its folder clean even where it may write (run as root, say).
+TEST_F(WorkFolderTest, SystemAndInstalledProgramFoldersAreNeverUsed)
+{
+    expectAppDataFolderUsed(u"/usr/bin"_s);
+    expectAppDataFolderUsed(u"/usr/local/bin/"_s);
+
+    const QString installed = makeFolder(u"opt/zentrova/bin"_s);
+    ASSERT_TRUE(IsFolderWritable(installed));
+    expectAppDataFolderUsed(installed, installed + u'/');
+    expectAppDataFolderUsed(installed + u"/../bin"_s, installed);
+    EXPECT_TRUE(QDir(installed).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+
+    // A portable copy elsewhere still works in its own folder.
+    const QString portable = makeFolder(u"portable"_s);
+    EXPECT_EQ(ChooseWorkFolder(portable, root.filePath(u"unused"_s), u"KESTRANI"_s, u"Zentrova"_s, installed), portable + u'/');
 }
 
 TEST_F(WorkFolderTest, MissingAppDataFolderFallsBackToTheTemporaryFolder)

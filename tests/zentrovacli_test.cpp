@@ -52,10 +52,11 @@ protected:
 
     ProgramRun cli(const QStringList &arguments) const { return runProgram(cliProgram, arguments, root.path()); }
 
-    // Working folders the program left beside its outputs.
+    // Working folders and temporary files the program left beside its outputs.
     QStringList workingFolders() const
     {
-        return QDir(root.path()).entryList({QStringLiteral(".zentrova-cli-*")}, QDir::Dirs | QDir::Hidden);
+        return QDir(root.path()).entryList({QStringLiteral("*.zentrova-tmp-*")},
+                                           QDir::Dirs | QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
     }
 
     QTemporaryDir root;
@@ -148,6 +149,76 @@ TEST_F(ZentrovaCli, FailuresExitWithOneAndNameTheFile)
     EXPECT_FALSE(QFile::exists(out));
     EXPECT_FALSE(QFile::exists(video));
     EXPECT_TRUE(workingFolders().isEmpty());
+}
+
+// Noise compresses badly, so every format's file is far larger than the write limit below.
+QImage noise(int width, int height)
+{
+    QImage picture(width, height, QImage::Format_RGB32);
+    quint32 state = 12345;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            state = state * 1664525u + 1013904223u;
+            picture.setPixel(x, y, 0xff000000u | (state >> 8));
+        }
+    }
+    return picture;
+}
+
+QByteArray contents(const QString &fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST_F(ZentrovaCli, WritesThatFailPartWayKeepTheOldFileAndSayWhy)
+{
+    writeTestImage(noise(300, 300), path("noise.png"));
+    constexpr qint64 writeLimit = 40 * 1024;
+    for (const char *extension : {"png", "jpg", "tif", "bmp"}) {
+        const QString target = path("keep.") + QString::fromLatin1(extension);
+        const QByteArray before = "a good file that must survive";
+        QFile old(target);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write(before);
+        old.close();
+        const QStringList filesBefore = QDir(root.path()).entryList(QDir::Files | QDir::Hidden);
+
+        const ProgramRun run = runProgramWithFileLimit(
+            cliProgram, {QStringLiteral("compose"), path("noise.png"), path("noise.png"), QStringLiteral("-o"), target},
+            root.path(), writeLimit);
+        EXPECT_TRUE(run.exitedNormally) << extension;
+        EXPECT_EQ(run.exitCode, 1) << extension;
+        EXPECT_TRUE(run.standardError.contains(QStringLiteral("Cannot save the picture \"%1\"").arg(target)))
+            << run.standardError.toStdString();
+        EXPECT_TRUE(run.standardError.contains(QStringLiteral("File too large"))) << run.standardError.toStdString();
+        EXPECT_EQ(contents(target), before) << extension;
+        EXPECT_EQ(QDir(root.path()).entryList(QDir::Files | QDir::Hidden), filesBefore) << extension;
+    }
+}
+
+// ffmpeg exits with 0 when only the last writes of its own output fail ("Error writing trailer"):
+// the frames fit under the limit, the video does not.
+TEST_F(ZentrovaCli, VideoCutShortByAWriteLimitKeepsTheOldVideo)
+{
+    writeTestImage(noise(64, 64), path("noise.png"));
+    const QString video = path("keep.mp4");
+    QFile old(video);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("the video from before");
+    old.close();
+
+    const ProgramRun run = runProgramWithFileLimit(
+        cliProgram,
+        {QStringLiteral("video"), path("noise.png"), path("overlay.png"), QStringLiteral("-o"), video,
+         QStringLiteral("--transparency"), QStringLiteral("0")},
+        root.path(), 40 * 1024);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.standardError.contains(QStringLiteral("Cannot write the video \"%1\"").arg(video)))
+        << run.standardError.toStdString();
+    EXPECT_TRUE(run.standardError.contains(QStringLiteral("File too large"))) << run.standardError.toStdString();
+    EXPECT_EQ(contents(video), QByteArray("the video from before"));
+    EXPECT_TRUE(workingFolders().isEmpty()) << workingFolders().join(u' ').toStdString();
 }
 
 // The colour in the middle of the preview, as the window would compose it.
@@ -257,7 +328,7 @@ TEST_P(ZentrovaCliInterrupt, RemovesTheFramesAndLeavesTheOutputAlone)
     QDir(root.path()).mkdir(QStringLiteral("encoder"));
     QFile encoder(path("encoder/ffmpeg"));
     ASSERT_TRUE(encoder.open(QIODevice::WriteOnly));
-    encoder.write("#!/bin/sh\nfor last in \"$@\"; do :; done\n: > \"$last\"\nexec sleep 600\n");
+    encoder.write("#!/bin/sh\n: > started\nexec sleep 600\n");
     encoder.close();
     encoder.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     writeTestImage(solid(200, 150, Qt::white), path("large.png"));
@@ -279,7 +350,7 @@ TEST_P(ZentrovaCliInterrupt, RemovesTheFramesAndLeavesTheOutputAlone)
 
     const QString marker = QString::fromUtf8(GetParam().waitFor);
     const auto reached = [&] {
-        const QStringList folders = workingFolders();
+        const QStringList folders = QDir(root.path()).entryList({QStringLiteral(".zentrova-tmp-*")}, QDir::Dirs | QDir::Hidden);
         return !folders.isEmpty() && QFile::exists(path(folders.constFirst() + QLatin1Char('/') + marker));
     };
     for (int i = 0; i < 30000 && !reached() && process.state() == QProcess::Running; ++i)
@@ -297,10 +368,49 @@ TEST_P(ZentrovaCliInterrupt, RemovesTheFramesAndLeavesTheOutputAlone)
     EXPECT_EQ(kept.readAll(), QByteArray("kept"));
 }
 
+// SIGKILL leaves no chance to clean up: the next video run beside it does.
+TEST_F(ZentrovaCli, WorkingFilesOfAKilledRunAreRemovedByTheNext)
+{
+    QDir(root.path()).mkdir(QStringLiteral("encoder"));
+    QFile encoder(path("encoder/ffmpeg"));
+    ASSERT_TRUE(encoder.open(QIODevice::WriteOnly));
+    encoder.write("#!/bin/sh\necho $$ > started.tmp\nmv started.tmp started\nexec sleep 600\n");
+    encoder.close();
+    encoder.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PATH"), path("encoder") + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
+
+    QProcess killed;
+    killed.setProcessEnvironment(environment);
+    killed.start(cliProgram, {QStringLiteral("video"), path("base.png"), path("overlay.png"), QStringLiteral("-o"),
+                              path("fade.mp4"), QStringLiteral("--transparency"), QStringLiteral("245")});
+    QString started;
+    for (int i = 0; i < 30000 && started.isEmpty(); ++i) {
+        const QStringList folders = QDir(root.path()).entryList({QStringLiteral(".zentrova-tmp-*")}, QDir::Dirs | QDir::Hidden);
+        if (!folders.isEmpty() && QFile::exists(path(folders.constFirst() + QStringLiteral("/started"))))
+            started = path(folders.constFirst() + QStringLiteral("/started"));
+        else
+            QThread::msleep(10);
+    }
+    ASSERT_FALSE(started.isEmpty());
+    ::kill(pid_t(killed.processId()), SIGKILL);
+    ASSERT_TRUE(killed.waitForFinished());
+    // The stand-in encoder runs in a process group of its own, which SIGKILL did not reach.
+    ::kill(-pid_t(contents(started).trimmed().toInt()), SIGKILL);
+    // The frame folder and the temporary video are left.
+    ASSERT_EQ(workingFolders().size(), 2) << workingFolders().join(u' ').toStdString();
+
+    const ProgramRun next = cli({QStringLiteral("video"), path("base.png"), path("overlay.png"), QStringLiteral("-o"),
+                                 path("next.mp4"), QStringLiteral("--transparency"), QStringLiteral("245")});
+    ASSERT_EQ(next.exitCode, 0) << next.standardError.toStdString();
+    EXPECT_TRUE(workingFolders().isEmpty()) << workingFolders().join(u' ').toStdString();
+    EXPECT_FALSE(QFile::exists(path("fade.mp4")));
+}
+
 INSTANTIATE_TEST_SUITE_P(Points, ZentrovaCliInterrupt,
                          testing::Values(InterruptCase{"WhileWritingFrames", "1.png", SIGINT},
-                                         InterruptCase{"WhileEncoding", "video.mp4", SIGINT},
-                                         InterruptCase{"HangUpWhileEncoding", "video.mp4", SIGHUP}),
+                                         InterruptCase{"WhileEncoding", "started", SIGINT},
+                                         InterruptCase{"HangUpWhileEncoding", "started", SIGHUP}),
                          [](const testing::TestParamInfo<InterruptCase> &info) { return std::string(info.param.name); });
 
 } // namespace

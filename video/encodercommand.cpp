@@ -4,8 +4,11 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 constexpr int frameDurationMs = 50;
+constexpr int outputFramesPerSecond = 25;  // the "fps=25" of the command
 }
 
 QString encoderProgramName() { return programFileName(QStringLiteral("ffmpeg")); }
@@ -26,4 +29,9 @@ QString EncoderCommand(const QString &outputPath)
                                     : QString();
     return encoderProgramName() + QStringLiteral(" -r 1/") + frameDurationText() + options + webmOptions
            + QLatin1Char(' ') + QLatin1Char(' ') + quoteForInterpreter(outputPath);
+}
+
+int encodedFrameCount(int frameCount)
+{
+    return std::max(1, frameCount * frameDurationMs * outputFramesPerSecond / 1000);
 }

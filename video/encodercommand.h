@@ -13,3 +13,7 @@ QString frameDurationText();
 
 // The whole command for the output file outputPath (a full path, taken as one literal word).
 QString EncoderCommand(const QString &outputPath);
+
+// How many frames the encoder's video holds for frameCount input frames: its rate filter turns
+// 20 frames a second into 25 by repeating some.
+int encodedFrameCount(int frameCount);

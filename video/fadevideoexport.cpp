@@ -1,51 +1,112 @@
 #include "video/fadevideoexport.h"
 
+#include "app/translate.h"
+#include "platform/ownerlock.h"
+#include "platform/replacingfile.h"
+#include "platform/temporaryfolder.h"
 #include "video/consolerunner.h"
 #include "video/encodercommand.h"
 #include "video/encodercopy.h"
 #include "video/framefiles.h"
 #include "video/framewriter.h"
+#include "video/videocheck.h"
+
+#include <QFileInfo>
+
+#include <stdexcept>
 
 namespace {
 
-bool encode(const FadeVideoJob &job, ConsoleLog &log)
+[[noreturn]] void failToWrite(const QString &fileName, const QString &reason)
+{
+    throw std::runtime_error(
+        Translate(QStringLiteral("Cannot write the video \"%1\": %2")).arg(fileName, reason).toStdString());
+}
+
+// The reason the encoder failed, or an empty text when it reported success.
+QString encode(const QString &frameFolder, const QString &videoFile, ConsoleLog &log, const FadeVideoHooks &hooks)
 {
     try {
-        const int status = RunConsoleCommand(EncoderCommand(job.outputFile), job.workFolder, log);
+        const int status = RunConsoleCommand(EncoderCommand(videoFile), frameFolder, log,
+                                             ConsoleRunWatch{hooks.whileEncoding, hooks.cancelRequested});
         if (status == 0)
-            return true;
-        log.appendLine(status < 0 ? QStringLiteral("The encoder could not be started or was stopped.")
-                                  : QStringLiteral("The encoder failed with exit status %1.").arg(status));
-    } catch (...) {
+            return {};
+        return status < 0 ? QStringLiteral("The encoder could not be started or was stopped.")
+                          : QStringLiteral("The encoder failed with exit status %1.").arg(status);
+    } catch (const std::exception &error) {
         // Reported as a failed export; the frames are still removed.
+        return QStringLiteral("The encoder could not be run: %1").arg(QString::fromUtf8(error.what()));
     }
-    return false;
+}
+
+void throwIfCancelled(const FadeVideoHooks &hooks)
+{
+    if (hooks.cancelRequested && hooks.cancelRequested())
+        throw ExportCancelled();
+}
+
+// Writes one frame per transparency step into folder; returns how many.
+int writeFrames(const FadeVideoJob &job, const FadeVideoHooks &hooks, const QString &folder)
+{
+    // Frames are compressed and written on other cores while the sweep composes the next one;
+    // all of them are on disk before the encoder starts.
+    FrameWriter writer;
+    int number = 0;
+    for (int transparency = job.maximum; transparency >= job.position; --transparency) {
+        hooks.setTransparency(transparency);
+        hooks.processEvents();
+        throwIfCancelled(hooks);
+        writer.write(hooks.currentPicture(), frameFileName(folder, ++number));
+    }
+    writer.finish();
+    return number;
 }
 
 } // namespace
 
-bool ExportFadeVideo(const FadeVideoJob &job, const FadeVideoHooks &hooks, ConsoleLog &log)
+bool ExportFadeVideo(const FadeVideoJob &job, const FadeVideoHooks &hooks, ConsoleLog &log, QString *failure)
 {
-    // Frames left by an interrupted export would otherwise be read after this export's last one.
-    removeFrames(job.workFolder);
-    int number = 0;
+    removeAbandonedTemporaries(job.workFolder);
+    removeAbandonedTemporaries(QFileInfo(job.outputFile).absolutePath());
+
+    // Made before any frame, so that a folder we cannot write to is said at once. The encoder
+    // writes this temporary name; the chosen file is replaced only by a video that was checked.
+    std::unique_ptr<ReplacingFile> video;
     try {
-        // Frames are compressed and written on other cores while the sweep composes the next one;
-        // all of them are on disk before the encoder starts.
-        FrameWriter writer;
-        for (int transparency = job.maximum; transparency >= job.position; --transparency) {
-            hooks.setTransparency(transparency);
-            hooks.processEvents();
-            writer.write(hooks.currentPicture(), frameFileName(job.workFolder, ++number));
-        }
-        writer.finish();
-        copyEncoderToWorkFolder(job.programFolder, job.workFolder);
-    } catch (...) {
-        // The writer has waited for its last frames by now.
-        removeFrames(job.workFolder, number);
-        throw;
+        video = std::make_unique<ReplacingFile>(job.outputFile);
+    } catch (const std::runtime_error &error) {
+        failToWrite(job.outputFile, QString::fromUtf8(error.what()));
     }
-    const bool encoded = encode(job, log);
-    removeFrames(job.workFolder);
-    return encoded;
+
+    // Every export has its own frames, also when two run at once; they go with the folder.
+    std::unique_ptr<TemporaryFolder> frames;
+    try {
+        frames = std::make_unique<TemporaryFolder>(job.workFolder);
+    } catch (const std::runtime_error &error) {
+        failToWrite(job.outputFile, QString::fromUtf8(error.what()));
+    }
+    const int frameCount = writeFrames(job, hooks, frames->path());
+    copyEncoderToWorkFolder(job.programFolder, frames->path());
+
+    if (hooks.encodingStarted)
+        hooks.encodingStarted(frameCount);
+    QString problem = encode(frames->path(), video->temporaryPath(), log, hooks);
+    throwIfCancelled(hooks);
+    if (problem.isEmpty()) {
+        const QString incomplete = incompleteVideoReason(video->temporaryPath(), frameCount, job.programFolder);
+        if (!incomplete.isEmpty())
+            problem = QStringLiteral("The encoder reported success, but %1.").arg(incomplete);
+    }
+    if (!problem.isEmpty()) {
+        log.appendLine(problem);
+        if (failure)
+            *failure = problem;
+        return false;
+    }
+    try {
+        video->commit();
+    } catch (const std::runtime_error &error) {
+        failToWrite(job.outputFile, QString::fromUtf8(error.what()));
+    }
+    return true;
 }

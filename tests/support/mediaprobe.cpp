@@ -37,18 +37,30 @@ QString videoCodec(const QString &fileName)
                  fileName);
 }
 
-QImage lastVideoFrame(const QString &fileName)
+namespace {
+
+QImage decodeOneFrame(const QString &fileName, const QStringList &filter)
 {
-    // The clips in tests are short: reversing them in memory is the simplest way to the end.
     QProcess process;
-    process.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), fileName,
-                                             QStringLiteral("-vf"), QStringLiteral("reverse"), QStringLiteral("-frames:v"),
-                                             QStringLiteral("1"), QStringLiteral("-f"), QStringLiteral("image2pipe"),
-                                             QStringLiteral("-vcodec"), QStringLiteral("png"), QStringLiteral("-")});
+    process.start(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), fileName}
+                                                + filter
+                                                + QStringList{QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-f"),
+                                                              QStringLiteral("image2pipe"), QStringLiteral("-vcodec"),
+                                                              QStringLiteral("png"), QStringLiteral("-")});
     const bool ended = process.waitForFinished(60000);
     const QImage frame = QImage::fromData(process.readAllStandardOutput(), "png");
     if (!ended || process.exitCode() != 0 || frame.isNull())
-        throw std::runtime_error("ffmpeg cannot decode the last frame of " + fileName.toStdString() + ": "
+        throw std::runtime_error("ffmpeg cannot decode a frame of " + fileName.toStdString() + ": "
                                  + process.readAllStandardError().toStdString());
     return frame;
+}
+
+} // namespace
+
+QImage firstVideoFrame(const QString &fileName) { return decodeOneFrame(fileName, {}); }
+
+QImage lastVideoFrame(const QString &fileName)
+{
+    // The clips in tests are short: reversing them in memory is the simplest way to the end.
+    return decodeOneFrame(fileName, {QStringLiteral("-vf"), QStringLiteral("reverse")});
 }

@@ -10,5 +10,8 @@ double videoDuration(const QString &fileName);
 // The first video stream's codec name, such as "mpeg4" or "vp8".
 QString videoCodec(const QString &fileName);
 
+// The video's first frame, decoded; fails the running test when there is none.
+QImage firstVideoFrame(const QString &fileName);
+
 // The video's last frame, decoded; fails the running test when there is none.
 QImage lastVideoFrame(const QString &fileName);

@@ -2,12 +2,19 @@
 
 #include <QProcess>
 
+#include <csignal>
+#include <functional>
 #include <stdexcept>
+#include <sys/resource.h>
 
-ProgramRun runProgram(const QString &program, const QStringList &arguments, const QString &workingFolder,
-                      const QProcessEnvironment &environment)
+namespace {
+
+ProgramRun run(const QString &program, const QStringList &arguments, const QString &workingFolder,
+               const QProcessEnvironment &environment, const std::function<void()> &childSetup)
 {
     QProcess process;
+    if (childSetup)
+        process.setChildProcessModifier(childSetup);
     process.setProcessEnvironment(environment);
     if (!workingFolder.isEmpty())
         process.setWorkingDirectory(workingFolder);
@@ -25,4 +32,23 @@ ProgramRun runProgram(const QString &program, const QStringList &arguments, cons
     run.standardOutput = QString::fromLocal8Bit(process.readAllStandardOutput());
     run.standardError = QString::fromLocal8Bit(process.readAllStandardError());
     return run;
+}
+
+} // namespace
+
+ProgramRun runProgram(const QString &program, const QStringList &arguments, const QString &workingFolder,
+                      const QProcessEnvironment &environment)
+{
+    return run(program, arguments, workingFolder, environment, {});
+}
+
+ProgramRun runProgramWithFileLimit(const QString &program, const QStringList &arguments, const QString &workingFolder,
+                                   qint64 maxFileBytes, const QProcessEnvironment &environment)
+{
+    return run(program, arguments, workingFolder, environment, [maxFileBytes] {
+        // Runs in the child between fork and exec; an ignored signal stays ignored across exec.
+        ::signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit limit = {rlim_t(maxFileBytes), rlim_t(maxFileBytes)};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
 }

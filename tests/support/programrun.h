@@ -15,3 +15,9 @@ struct ProgramRun {
 // Waits for the program to end; fails the running test when it cannot start or hangs.
 ProgramRun runProgram(const QString &program, const QStringList &arguments, const QString &workingFolder = QString(),
                       const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
+
+// The same with every file the program (and anything it starts) writes limited to maxFileBytes:
+// writes past that fail with "File too large" (SIGXFSZ is ignored), as on a full disk.
+ProgramRun runProgramWithFileLimit(const QString &program, const QStringList &arguments, const QString &workingFolder,
+                                   qint64 maxFileBytes,
+                                   const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());

@@ -27,11 +27,13 @@ public:
     std::deque<QString> openAnswers;
     std::deque<QString> saveAnswers;
     std::deque<QString> menuAnswers; // object name of the action to choose, empty to dismiss
+    std::deque<bool> askAnswers;     // an empty queue answers no
 
     std::vector<FileDialogOptions> openRequests;
     std::vector<FileDialogOptions> saveRequests;
     std::vector<QPoint> menuPositions;
     std::vector<Message> messages;
+    std::vector<QString> questions;
     std::vector<QUrl> openedUrls;
     int beeps = 0;
 
@@ -62,6 +64,15 @@ public:
     void message(QWidget *, QMessageBox::Icon icon, const QString &title, const QString &text) override
     {
         messages.push_back({icon, title, text});
+    }
+    bool ask(QWidget *, const QString &, const QString &question) override
+    {
+        questions.push_back(question);
+        if (askAnswers.empty())
+            return false;
+        const bool answer = askAnswers.front();
+        askAnswers.pop_front();
+        return answer;
     }
     void beep() override { ++beeps; }
     void openUrl(const QUrl &url) override { openedUrls.push_back(url); }
