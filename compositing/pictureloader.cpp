@@ -53,6 +53,13 @@ QString extensionOf(const QString &fileName)
         Translate(QStringLiteral("Cannot load the picture \"%1\": %2")).arg(fileName, reason).toStdString());
 }
 
+void refuseBeyondSizeBound(const QString &fileName, qint64 width, qint64 height)
+{
+    const QString problem = PictureSizeProblem(width, height);
+    if (!problem.isEmpty())
+        failToLoad(fileName, problem);
+}
+
 QImage readRaster(const QString &fileName, const char *format)
 {
     // Opened here, so a missing or unreadable file is reported with the system's reason rather
@@ -60,6 +67,11 @@ QImage readRaster(const QString &fileName, const char *format)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         failToLoad(fileName, file.errorString());
+    const DeclaredSize declared = DeclaredPictureSize(file.peek(DeclaredSizeHeaderBytes));
+    const bool sizeKnown = declared.width != 0 || declared.height != 0;
+    if (sizeKnown)
+        refuseBeyondSizeBound(fileName, declared.width, declared.height);
+
     // PNG goes to our own reader, also under a TIFF name: libpng would otherwise print its
     // complaints on the terminal by itself.
     if (qstrcmp(format, "png") == 0 || (format == nullptr && HasPngSignature(file.peek(8)))) {
@@ -76,16 +88,10 @@ QImage readRaster(const QString &fileName, const char *format)
     reader.setDecideFormatFromContent(format == nullptr);
     // Qt's own default (128 MB) refuses ordinary camera pictures; ours is the size policy's.
     reader.setAllocationLimit(PictureAllocationLimitMiB());
-    DeclaredSize declared = DeclaredPictureSize(file.peek(DeclaredSizeHeaderBytes));
-    if (declared.width == 0 && declared.height == 0) {
+    if (!sizeKnown) {
         const QSize size = reader.size();
         if (size.isValid())
-            declared = {size.width(), size.height()};
-    }
-    if (declared.width != 0 || declared.height != 0) {
-        const QString problem = PictureSizeProblem(declared.width, declared.height);
-        if (!problem.isEmpty())
-            failToLoad(fileName, problem);
+            refuseBeyondSizeBound(fileName, size.width(), size.height());
     }
     QImage image = reader.read();
     if (image.isNull()) {
@@ -99,9 +105,7 @@ QImage readRaster(const QString &fileName, const char *format)
         failToLoad(fileName, reason);
     }
     // A decoder that gave no size in advance is held to the same bound afterwards.
-    const QString problem = PictureSizeProblem(image.width(), image.height());
-    if (!problem.isEmpty())
-        failToLoad(fileName, problem);
+    refuseBeyondSizeBound(fileName, image.width(), image.height());
     return image;
 }
 

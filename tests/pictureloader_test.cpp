@@ -199,6 +199,8 @@ TEST_F(PictureLoaderTest, HeadersBeyondTheSizeBoundAreRefused)
     qToBigEndian<quint32>(100000, png.data() + 20);
     qToBigEndian<quint32>(crc32(png.constData() + 12, 17), png.data() + 29);
     writeBytes(png, path("huge.png"));
+    // The header alone, no picture data after it: the size is refused before anything is decoded.
+    writeBytes(png.left(33), path("header.png"));
 
     QByteArray bmp = fileBytes(path("small.bmp"));
     qToLittleEndian<qint32>(100000, bmp.data() + 18);
@@ -222,6 +224,7 @@ TEST_F(PictureLoaderTest, HeadersBeyondTheSizeBoundAreRefused)
         const char *size;
     } cases[] = {
         {"huge.png", "100000 \u00d7 100000 pixels"},
+        {"header.png", "100000 \u00d7 100000 pixels"},
         {"huge.bmp", "100000 \u00d7 100000 pixels"},
         {"huge.jpg", "65000 \u00d7 65000 pixels"},
         {"huge.gif", "65535 \u00d7 65535 pixels"},
