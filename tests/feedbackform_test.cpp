@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -47,7 +48,8 @@ private:
     T *control(const char *name) const
     {
         T *found = form->findChild<T *>(QLatin1String(name));
-        Q_ASSERT(found);
+        if (!found)
+            qFatal("The feedback window has no control named %s", name);
         return found;
     }
     QLabel *panel(const char *name) const { return control<QLabel>(name); }
@@ -256,7 +258,8 @@ private Q_SLOTS:
         QCOMPARE(answers->messages[0].icon, QMessageBox::Critical);
         QCOMPARE(answers->messages[0].title, QStringLiteral("Failure"));
         QCOMPARE(answers->messages[0].text, failureText);
-        QTest::qWait(10);
+        QSignalSpy destroyed(form.data(), &QObject::destroyed);
+        QVERIFY(!destroyed.wait(100)); // a window that closed would be freed by now
         QVERIFY(!form.isNull());
         QVERIFY(form->isVisible());
         QCOMPARE(memo()->toPlainText(), QStringLiteral("Keep me"));
@@ -365,8 +368,7 @@ private Q_SLOTS:
         appForm.SendFeedback1Click();
         QVERIFY(modal);
         QCOMPARE(title, QStringLiteral("Zentrova feedback"));
-        QTest::qWait(0);
-        QVERIFY(appForm.findChildren<TFeedbackForm *>().isEmpty());
+        QTRY_VERIFY(appForm.findChildren<TFeedbackForm *>().isEmpty());
     }
 };
 

@@ -110,9 +110,10 @@ TEST_P(FormPostTest, AbortFlagStopsTheTransfer)
 
     // Set while the reply is awaited: the call gives up long before its time-out would.
     stop = false;
+    std::atomic<bool> requestArrived{false};
     std::thread stopper([&] {
-        while (service.received().isEmpty())
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // Stops the call even when the request never arrives, so a fault cannot hang the test.
+        requestArrived = service.waitForRequests(1, std::chrono::seconds(30));
         stop = true;
     });
     try {
@@ -122,6 +123,7 @@ TEST_P(FormPostTest, AbortFlagStopsTheTransfer)
         EXPECT_STREQ(error.what(), "The transfer was abandoned");
     }
     stopper.join();
+    EXPECT_TRUE(requestArrived) << "the request never reached the service";
 }
 
 // Servers that keep sending: neither may hold the caller past the deadline or fill its memory.

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <stdexcept>
 
@@ -67,9 +69,34 @@ quint32 crc32(const char *data, qsizetype size)
     return ~crc;
 }
 
+// Colours that change smoothly, as photographs do, but differently in each channel and direction,
+// so that a swapped channel or a flip stands out even after a lossy decode.
+QImage smooth()
+{
+    QImage image(32, 16, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x * 8, y * 16, 255 - x * 4 - y * 4));
+    return image;
+}
+
 bool samePixels(const QImage &a, const QImage &b)
 {
     return a.convertToFormat(QImage::Format_ARGB32) == b.convertToFormat(QImage::Format_ARGB32);
+}
+
+// The largest difference of any channel (alpha included) between two pictures of one size.
+int largestDifference(const QImage &a, const QImage &b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32), y = b.convertToFormat(QImage::Format_ARGB32);
+    int largest = 0;
+    for (int row = 0; row < x.height(); ++row)
+        for (int col = 0; col < x.width(); ++col) {
+            const QRgb p = x.pixel(col, row), q = y.pixel(col, row);
+            for (int shift : {0, 8, 16, 24})
+                largest = std::max(largest, std::abs(int((p >> shift) & 0xff) - int((q >> shift) & 0xff)));
+        }
+    return largest;
 }
 
 class PictureLoaderTest : public ::testing::Test
@@ -81,36 +108,39 @@ protected:
 
 TEST_F(PictureLoaderTest, EveryKnownExtensionLoadsInAnyCase)
 {
+    // JPEG at quality 90, with its colour kept at half resolution, brings this picture back within
+    // 16 levels per channel; a swapped channel or a flipped picture is off by a hundred or more.
+    constexpr int jpegTolerance = 16;
     struct Case {
         const char *name;
-        std::function<void(const QString &)> write;
-        bool exact;
+        const QImage &picture;
+        std::function<void(const QImage &, const QString &)> write;
+        int tolerance;
     };
     const QImage image = sample();
-    const auto qtWriter = [&](const char *format) {
-        return [&image, format](const QString &p) {
-            if (!image.save(p, format))
+    const QImage photo = smooth();
+    const auto qtWriter = [](const char *format) {
+        return [format](const QImage &picture, const QString &p) {
+            if (!picture.save(p, format, 90))
                 throw std::runtime_error("could not write test image");
         };
     };
-    const auto gif = [&](const QString &p) { writeBytes(makeTestGif(image), p); };
+    const auto gif = [](const QImage &picture, const QString &p) { writeBytes(makeTestGif(picture), p); };
     const Case cases[] = {
-        {"a.gif", gif, true},          {"A.GIF", gif, true},
-        {"a.png", qtWriter("png"), true}, {"PICTURE.PNG", qtWriter("png"), true},
-        {"a.jpg", qtWriter("jpeg"), false}, {"a.JPEG", qtWriter("jpeg"), false},
-        {"a.bmp", qtWriter("bmp"), true}, {"a.Bmp", qtWriter("bmp"), true},
-        {"a.ico", qtWriter("ico"), true}, {"a.ICO", qtWriter("ico"), true},
-        {"a.tif", qtWriter("tiff"), true}, {"a.TIFF", qtWriter("tiff"), true},
+        {"a.gif", image, gif, 0},          {"A.GIF", image, gif, 0},
+        {"a.png", image, qtWriter("png"), 0}, {"PICTURE.PNG", image, qtWriter("png"), 0},
+        {"a.jpg", photo, qtWriter("jpeg"), jpegTolerance}, {"a.JPEG", photo, qtWriter("jpeg"), jpegTolerance},
+        {"a.bmp", image, qtWriter("bmp"), 0}, {"a.Bmp", image, qtWriter("bmp"), 0},
+        {"a.ico", image, qtWriter("ico"), 0}, {"a.ICO", image, qtWriter("ico"), 0},
+        {"a.tif", image, qtWriter("tiff"), 0}, {"a.TIFF", image, qtWriter("tiff"), 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const QString file = path(QString::fromLatin1(c.name));
-        c.write(file);
+        c.write(c.picture, file);
         const QImage loaded = LoadPicture(file);
-        ASSERT_EQ(loaded.size(), image.size());
-        if (c.exact) {
-            EXPECT_TRUE(samePixels(loaded, image));
-        }
+        ASSERT_EQ(loaded.size(), c.picture.size());
+        EXPECT_LE(largestDifference(loaded, c.picture), c.tolerance);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "support/localwebservice.h"
 
 #include "support/testcertificates.h"
+#include "support/waituntil.h"
 
 #include <httplib.h>
 
@@ -62,6 +63,7 @@ struct LocalWebService::Private {
 
     mutable std::mutex mutex;
     std::condition_variable released;
+    mutable std::condition_variable arrived;
     bool stopping = false;
     std::map<QString, Responder> responders;
     QList<ReceivedRequest> log;
@@ -110,6 +112,7 @@ void LocalWebService::Private::handle(const httplib::Request &request, httplib::
         if (found != responders.end())
             responder = found->second;
     }
+    arrived.notify_all();
     CannedReply reply;
     if (responder) {
         reply = responder(received);
@@ -165,8 +168,8 @@ LocalWebService::LocalWebService(Transport transport)
         d->loopEnded = true;
     });
     // stop() does nothing before the loop runs, so a service destroyed at once would never end.
-    while (!d->server->is_running() && !d->loopEnded)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!waitUntil([this] { return d->server->is_running() || d->loopEnded; }, std::chrono::seconds(30)))
+        throw std::runtime_error("the local web service did not start listening within 30 seconds");
 }
 
 LocalWebService::~LocalWebService()
@@ -206,4 +209,10 @@ QList<ReceivedRequest> LocalWebService::received() const
 {
     const std::lock_guard lock(d->mutex);
     return d->log;
+}
+
+bool LocalWebService::waitForRequests(int count, std::chrono::milliseconds timeout) const
+{
+    std::unique_lock lock(d->mutex);
+    return d->arrived.wait_for(lock, timeout, [this, count] { return d->log.size() >= count; });
 }

@@ -82,6 +82,8 @@ public:
     QString authorityFile() const;
     // Every request received so far, oldest first.
     QList<ReceivedRequest> received() const;
+    // Waits until at least count requests have arrived; false when timeout passes first.
+    bool waitForRequests(int count, std::chrono::milliseconds timeout) const;
 
 private:
     struct Private;
