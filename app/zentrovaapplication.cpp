@@ -3,6 +3,8 @@
 #include "app/errorbox.h"
 #include "app/prompts.h"
 
+#include <QIcon>
+
 #include <exception>
 #include <new>
 
@@ -10,6 +12,10 @@ ZentrovaApplication::ZentrovaApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
     setApplicationName(QString::fromLatin1(ApplicationTitle));
+    // Every window shows the program's icon; the desktop file's name lets a Wayland session match
+    // the window to its menu entry.
+    setWindowIcon(QIcon(QStringLiteral(":/icons/zentrova.svg")));
+    setDesktopFileName(QStringLiteral("zentrova"));
 }
 
 bool ZentrovaApplication::notify(QObject *receiver, QEvent *event)
