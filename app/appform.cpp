@@ -5,11 +5,14 @@
 #include "app/errorguard.h"
 #include "app/helppage.h"
 #include "app/identity.h"
+#include "app/keyboardaccess.h"
 #include "app/memoconsolelog.h"
 #include "app/picturebox.h"
 #include "app/programidentity.h"
 #include "app/prompts.h"
+#include "app/slidervaluetips.h"
 #include "app/translate.h"
+#include "app/windowplacement.h"
 #include "app/workfolder.h"
 #include "app/zentrovaapplication.h"
 #include "compositing/graphicsaver.h"
@@ -77,9 +80,10 @@ QStringList localFiles(const QMimeData *data)
     return paths;
 }
 
-Prompts::FileDialogOptions openPictureDialog()
+Prompts::FileDialogOptions openPictureDialog(const QString &folder)
 {
     Prompts::FileDialogOptions options;
+    options.initialPath = folder;
     options.title = Translate(QStringLiteral("Open"));
     options.nameFilters = openPictureFilters();
     options.selectedFilter = options.nameFilters.constFirst();
@@ -114,6 +118,7 @@ TAppForm::TAppForm(const UpdateCheckConfig &checkConfig, QWidget *parent)
     : QMainWindow(parent)
     , ui(std::make_unique<Ui::TAppForm>())
     , m_checkConfig(checkConfig)
+    , m_remembered(checkConfig.settingsFolder)
 {
     ui->setupUi(this);
 
@@ -136,15 +141,25 @@ TAppForm::TAppForm(const UpdateCheckConfig &checkConfig, QWidget *parent)
     PopupMenu1->addAction(ui->LoadasImage11);
     PopupMenu1->addAction(ui->LoadasImage21);
     translateTexts(this);
+    SetUpKeyboardAccess(this);
+    new SliderValueTip(ui->TrackBar1, Translate(QStringLiteral("Transparency")), {});
+    new SliderValueTip(ui->TrackBar2, Translate(QStringLiteral("Zoom")), QStringLiteral("%"));
+    new SliderValueTip(ui->TrackBar3, QStringLiteral("X"), QStringLiteral("%"));
+    new SliderValueTip(ui->TrackBar4, QStringLiteral("Y"), QStringLiteral("%"));
+    if constexpr (!BuildConfig::UpdateCheck) {
+        ui->Help1->removeAction(ui->UpdateNotifications1);
+        ui->Help1->removeAction(ui->UpdateNotificationsBar);
+    }
 
     // The design's client area (577 × 431) holds the status bar but not the menu bar.
     ui->StatusBar1->setFixedHeight(19);
-    // The status bar's one panel; it stretches to the right edge so no text is cut.
+    // The status bar's one panel, 50 pixels wide.
     m_statusPanel = new QLabel(ui->StatusBar1);
     m_statusPanel->setObjectName(QStringLiteral("StatusPanel1"));
-    m_statusPanel->setMinimumWidth(50);
-    ui->StatusBar1->addWidget(m_statusPanel, 1);
+    m_statusPanel->setFixedWidth(50);
+    ui->StatusBar1->addWidget(m_statusPanel);
     resize(577, 431 + ui->MainMenu1->sizeHint().height());
+    new WindowPlacement(this, m_remembered);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -176,6 +191,9 @@ TAppForm::TAppForm(const UpdateCheckConfig &checkConfig, QWidget *parent)
     setBasePicture(QImage(QStringLiteral(":/pictures/sample_base.jpg")));
     setOverlayPicture(QImage(QStringLiteral(":/pictures/sample_overlay.jpg")));
 
+    // Qt would show the application's name in an empty caption; a blank keeps it empty until
+    // start-up has read the product title.
+    setWindowTitle(QStringLiteral(" "));
     try {
         FormCreate();
     } catch (const std::exception &error) {
@@ -184,7 +202,8 @@ TAppForm::TAppForm(const UpdateCheckConfig &checkConfig, QWidget *parent)
 
     setAcceptDrops(true);
     Timer1->start();
-    TimerChecker->start();
+    if constexpr (BuildConfig::UpdateCheck)
+        TimerChecker->start();
 }
 
 TAppForm::~TAppForm()
@@ -294,14 +313,14 @@ void TAppForm::TrackBar4Change() { AlphaBlendYap(); }
 
 void TAppForm::BitBtn1Click()
 {
-    const QString fileName = prompts().openFile(this, openPictureDialog());
+    const QString fileName = prompts().openFile(this, openPictureDialog(m_remembered.pictureFolder()));
     if (!fileName.isEmpty())
         LoadImage1(fileName);
 }
 
 void TAppForm::BitBtn2Click()
 {
-    const QString fileName = prompts().openFile(this, openPictureDialog());
+    const QString fileName = prompts().openFile(this, openPictureDialog(m_remembered.pictureFolder()));
     if (!fileName.isEmpty())
         LoadImage2(fileName);
 }
@@ -328,6 +347,7 @@ void TAppForm::LoadImage1(const QString &imageFilename)
     // LoadPicture throws before anything is replaced, so a file that fails keeps the old picture,
     // caption and hint.
     setBasePicture(LoadPicture(imageFilename));
+    m_remembered.rememberPicture(imageFilename);
     ui->Label1->setText(imageFilename);
     ui->Label1->setToolTip(imageFilename);
     ui->Label1->adjustSize();
@@ -338,6 +358,7 @@ void TAppForm::LoadImage2(const QString &imageFilename)
 {
     Resetle();
     setOverlayPicture(LoadPicture(imageFilename));
+    m_remembered.rememberPicture(imageFilename);
     ui->Label2->setText(imageFilename);
     ui->Label2->setToolTip(imageFilename);
     ui->Label2->adjustSize();
@@ -406,9 +427,11 @@ void TAppForm::ExporttoImage1Click()
     options.selectedFilter = options.nameFilters.constFirst();
     options.defaultSuffix = QStringLiteral("png");
     options.confirmOverwrite = true;
+    options.initialPath = m_remembered.imageExportFile();
     const QString fileName = prompts().saveFile(this, options);
     if (fileName.isEmpty())
         return;
+    m_remembered.setImageExportFile(fileName);
     // Only the name's extension decides the format, not the filter entry chosen in the dialog.
     BusyCursor busy;
     SaveGraphicAs(preview, exportFormatForFileName(fileName), fileName);
@@ -440,9 +463,11 @@ void TAppForm::ExporttoVideo1Click()
     };
     saveDialog1.defaultSuffix = QStringLiteral("mp4");
     saveDialog1.confirmOverwrite = true;
+    saveDialog1.initialPath = m_remembered.videoExportFile();
     const QString outputFile = prompts().saveFile(this, saveDialog1);
     if (outputFile.isEmpty())
         return;
+    m_remembered.setVideoExportFile(outputFile);
 
     BusyCursor busy;
     setExportCommandsEnabled(false);

@@ -4,10 +4,16 @@
 #include "app/errorguard.h"
 #include "app/prompts.h"
 
+#include <QIcon>
+
 ZentrovaApplication::ZentrovaApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
     setApplicationName(QString::fromLatin1(ApplicationTitle));
+    // Every window shows the program's icon; the desktop file's name lets a Wayland session match
+    // the window to its menu entry.
+    setWindowIcon(QIcon(QStringLiteral(":/icons/zentrova.svg")));
+    setDesktopFileName(QStringLiteral("zentrova"));
 }
 
 bool ZentrovaApplication::notify(QObject *receiver, QEvent *event)

@@ -62,13 +62,20 @@ private:
         form = new TFeedbackForm({service->url(feedbackPath), service->authorityFile()});
         form->show();
     }
-    // Clicks "L" (like) and "D" (dislike) in order; "r" makes the next one a right-button press.
+    // Clicks "L" (like) and "D" (dislike) in order; "r" makes the next one a right-button press;
+    // "l" and "d" choose by keyboard (Alt+L, Alt+D).
     void clickChoices(const QString &clicks)
     {
         Qt::MouseButton button = Qt::LeftButton;
         for (QChar click : clicks) {
             if (click == QLatin1Char('r')) {
                 button = Qt::RightButton;
+                continue;
+            }
+            if (click.isLower()) {
+                form->activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(form));
+                QTest::keyClick(form, click == QLatin1Char('l') ? Qt::Key_L : Qt::Key_D, Qt::AltModifier);
                 continue;
             }
             QTest::mousePress(panel(click == QLatin1Char('L') ? "Panel4" : "Panel5"), button);
@@ -125,6 +132,9 @@ private Q_SLOTS:
         QTest::newRow("dislike twice") << "DD" << false << false;
         QTest::newRow("right button ignored") << "rLrD" << false << false;
         QTest::newRow("right button keeps a choice") << "LrL" << true << false;
+        QTest::newRow("keyboard like") << "l" << true << false;
+        QTest::newRow("keyboard like then dislike") << "ld" << false << true;
+        QTest::newRow("keyboard then mouse on the same panel") << "lL" << false << false;
     }
 
     void choicePanelsToggle()
