@@ -1,12 +1,15 @@
 #include "compositing/pictureloader.h"
 
+#include "compositing/previewcomposer.h"
 #include "support/gifwriter.h"
 #include "support/metafilewriter.h"
 #include "support/testfiles.h"
+#include "support/unprivileged.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -55,6 +58,26 @@ QImage smooth()
         for (int x = 0; x < image.width(); ++x)
             image.setPixel(x, y, qRgb(x * 8, y * 16, 255 - x * 4 - y * 4));
     return image;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("could not read test file " + path.toStdString());
+    return file.readAll();
+}
+
+// PNG's chunk checksum, so a changed header still reads as a sound one.
+quint32 crc32(const char *data, qsizetype size)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (qsizetype i = 0; i < size; ++i) {
+        crc ^= quint8(data[i]);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
 }
 
 bool samePixels(const QImage &a, const QImage &b)
@@ -176,6 +199,96 @@ TEST_F(PictureLoaderTest, DamagedAndMissingFilesFailWithTheFileName)
         const std::string error = loadError(path(QString::fromLatin1(name)));
         EXPECT_NE(error.find(name), std::string::npos) << name << ": " << error;
     }
+}
+
+TEST_F(PictureLoaderTest, MissingAndUnreadableFilesGiveTheSystemsReason)
+{
+    writeTestImage(sample(), path("locked.png"));
+    QFile::setPermissions(path("locked.png"), QFile::WriteOwner);
+    for (const char *name : {"missing.png", "missing.JPG", "missing.tif", "missing.wmf"}) {
+        const std::string error = loadError(path(QString::fromLatin1(name)));
+        EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
+        EXPECT_EQ(error.find("decoder"), std::string::npos) << error;
+    }
+    const QString locked = path("locked.png");
+    EXPECT_TRUE(runWithoutOverride([&] { return loadError(locked).find("Permission denied") != std::string::npos; }));
+}
+
+// Real files whose headers declare sizes far beyond the bound: each is refused from its header,
+// with the size and the limit in the message, before anything of that size is allocated.
+TEST_F(PictureLoaderTest, HeadersBeyondTheSizeBoundAreRefused)
+{
+    const QImage image = sample();
+    writeTestImage(image, path("small.png"));
+    writeTestImage(image, path("small.bmp"));
+    writeTestImage(image, path("small.jpg"));
+    writeBytes(makeTestGif(image), path("small.gif"));
+
+    QByteArray png = fileBytes(path("small.png"));
+    qToBigEndian<quint32>(100000, png.data() + 16);
+    qToBigEndian<quint32>(100000, png.data() + 20);
+    qToBigEndian<quint32>(crc32(png.constData() + 12, 17), png.data() + 29);
+    writeBytes(png, path("huge.png"));
+    // The header alone, no picture data after it: the size is refused before anything is decoded.
+    writeBytes(png.left(33), path("header.png"));
+
+    QByteArray bmp = fileBytes(path("small.bmp"));
+    qToLittleEndian<qint32>(100000, bmp.data() + 18);
+    qToLittleEndian<qint32>(100000, bmp.data() + 22);
+    writeBytes(bmp, path("huge.bmp"));
+
+    QByteArray jpeg = fileBytes(path("small.jpg"));
+    const qsizetype frame = jpeg.indexOf("\xFF\xC0");
+    ASSERT_GT(frame, 0);
+    qToBigEndian<quint16>(65000, jpeg.data() + frame + 5);
+    qToBigEndian<quint16>(65000, jpeg.data() + frame + 7);
+    writeBytes(jpeg, path("huge.jpg"));
+
+    QByteArray gif = fileBytes(path("small.gif"));
+    qToLittleEndian<quint16>(65535, gif.data() + 6);
+    qToLittleEndian<quint16>(65535, gif.data() + 8);
+    writeBytes(gif, path("huge.gif"));
+
+    const struct {
+        const char *name;
+        const char *size;
+    } cases[] = {
+        {"huge.png", "100000 \u00d7 100000 pixels"},
+        {"header.png", "100000 \u00d7 100000 pixels"},
+        {"huge.bmp", "100000 \u00d7 100000 pixels"},
+        {"huge.jpg", "65000 \u00d7 65000 pixels"},
+        {"huge.gif", "65535 \u00d7 65535 pixels"},
+    };
+    for (const auto &c : cases) {
+        const std::string error = loadError(path(QString::fromLatin1(c.name)));
+        EXPECT_NE(error.find(c.name), std::string::npos) << error;
+        EXPECT_NE(error.find(std::string("too large: ") + c.size + ", the limit is 150 million pixels"), std::string::npos) << error;
+    }
+}
+
+// Camera pictures and larger: Qt's own decoder limit (128 MB) refused a 45 MP JPEG.
+TEST_F(PictureLoaderTest, LargePicturesLoadAndCompose)
+{
+    {
+        QImage camera(7360, 4912, QImage::Format_RGB32);
+        camera.fill(qRgb(200, 100, 50));
+        ASSERT_TRUE(camera.save(path("camera.jpg"), "JPEG", 90));
+        QImage large(10000, 10000, QImage::Format_RGB32);
+        large.fill(qRgb(10, 20, 250));
+        ASSERT_TRUE(large.save(path("large.png"), "PNG", 90));
+    }
+    PreviewComposer composer;
+    composer.setBase(LoadPicture(path("large.png")));
+    composer.setOverlay(LoadPicture(path("camera.jpg")));
+    EXPECT_EQ(composer.base().size(), QSize(10000, 10000));
+    EXPECT_EQ(composer.overlay().size(), QSize(7360, 4912));
+    const QImage preview = composer.compose({0, 100, 0, 0}, 1.0);
+    ASSERT_EQ(preview.size(), QSize(10000, 10000));
+    const QColor overlaid = preview.pixelColor(7000, 4000);
+    EXPECT_NEAR(overlaid.red(), 200, 3);
+    EXPECT_NEAR(overlaid.green(), 100, 3);
+    EXPECT_NEAR(overlaid.blue(), 50, 3);
+    EXPECT_EQ(preview.pixelColor(9000, 9000), QColor(10, 20, 250));
 }
 
 TEST_F(PictureLoaderTest, TransparencyIsKept)

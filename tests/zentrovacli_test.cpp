@@ -12,10 +12,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -208,6 +210,52 @@ TEST_F(ZentrovaCli, FailingEncoderLeavesTheOldVideoAndQuotesItsLastLines)
     EXPECT_TRUE(workingFolders().isEmpty());
     EXPECT_EQ(QDir(root.path()).entryList(QDir::Files | QDir::Hidden),
               (QStringList{QStringLiteral("base.png"), QStringLiteral("fade.mp4"), QStringLiteral("overlay.png")}));
+}
+
+TEST_F(ZentrovaCli, LoadFailuresGiveTheirReason)
+{
+    // The missing file is named with the system's reason, not as one its decoder could not read.
+    const ProgramRun missing = cli({QStringLiteral("video"), path("base.png"), path("missing.png"), QStringLiteral("-o"), path("out.mp4")});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.standardError,
+              QStringLiteral("zentrova-cli: Cannot load the picture \"%1\": No such file or directory\n").arg(path("missing.png")));
+
+    // A header declaring 100000 × 100000 pixels is refused as too large, whatever its decoder would say.
+    writeTestImage(solid(4, 4, Qt::red), path("small.bmp"));
+    QFile bmp(path("small.bmp"));
+    ASSERT_TRUE(bmp.open(QIODevice::ReadWrite));
+    QByteArray bytes = bmp.readAll();
+    qToLittleEndian<qint32>(100000, bytes.data() + 18);
+    qToLittleEndian<qint32>(100000, bytes.data() + 22);
+    bmp.seek(0);
+    bmp.write(bytes);
+    bmp.close();
+    const ProgramRun huge = cli({QStringLiteral("compose"), path("small.bmp"), path("overlay.png"), QStringLiteral("-o"), path("out.png")});
+    EXPECT_EQ(huge.exitCode, 1);
+    EXPECT_TRUE(huge.standardError.contains(QStringLiteral("too large: 100000 \u00d7 100000 pixels, the limit is")))
+        << huge.standardError.toStdString();
+}
+
+TEST_F(ZentrovaCli, LargePicturesCompose)
+{
+    {
+        QImage camera(7360, 4912, QImage::Format_RGB32);
+        camera.fill(QColor(200, 100, 50));
+        ASSERT_TRUE(camera.save(path("camera.jpg"), "JPEG", 90));
+        QImage large(10000, 10000, QImage::Format_RGB32);
+        large.fill(QColor(10, 20, 250));
+        ASSERT_TRUE(large.save(path("large.png"), "PNG", 90));
+    }
+    const ProgramRun run = cli({QStringLiteral("compose"), path("large.png"), path("camera.jpg"), QStringLiteral("-o"), path("out.png"),
+                                QStringLiteral("--transparency"), QStringLiteral("0")});
+    EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+    EXPECT_TRUE(run.standardError.isEmpty()) << run.standardError.toStdString();
+    QImageReader reader(path("out.png"));
+    reader.setAllocationLimit(0);
+    const QImage out = reader.read();
+    ASSERT_EQ(out.size(), QSize(10000, 10000));
+    EXPECT_NEAR(out.pixelColor(7000, 4000).red(), 200, 3);
+    EXPECT_EQ(out.pixelColor(9000, 9000), QColor(10, 20, 250));
 }
 
 // The colour in the middle of the preview, as the window would compose it.
