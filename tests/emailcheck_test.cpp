@@ -2,12 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 struct EmailCase {
     const char *address; // UTF-8
     bool valid;
 };
+
+void PrintTo(const EmailCase &c, std::ostream *out)
+{
+    *out << '"' << c.address << '"';
+}
 
 class EmailCheckTest : public testing::TestWithParam<EmailCase>
 {

@@ -49,6 +49,17 @@ std::string loadError(const QString &fileName)
     return {};
 }
 
+// Colours that change smoothly, as photographs do, but differently in each channel and direction,
+// so that a swapped channel or a flip stands out even after a lossy decode.
+QImage smooth()
+{
+    QImage image(32, 16, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x * 8, y * 16, 255 - x * 4 - y * 4));
+    return image;
+}
+
 QByteArray fileBytes(const QString &path)
 {
     QFile file(path);
@@ -67,17 +78,6 @@ quint32 crc32(const char *data, qsizetype size)
             crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
     }
     return ~crc;
-}
-
-// Colours that change smoothly, as photographs do, but differently in each channel and direction,
-// so that a swapped channel or a flip stands out even after a lossy decode.
-QImage smooth()
-{
-    QImage image(32, 16, QImage::Format_RGB32);
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            image.setPixel(x, y, qRgb(x * 8, y * 16, 255 - x * 4 - y * 4));
-    return image;
 }
 
 bool samePixels(const QImage &a, const QImage &b)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 
 namespace {
 
@@ -83,6 +84,11 @@ struct ComposeCase {
     // Worked out by hand from the rounding rule: the scaled overlay's size and its offset.
     int w, h, x, y;
 };
+
+void PrintTo(const ComposeCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
 
 class ComposeFollowsTheRules : public testing::TestWithParam<ComposeCase>
 {};

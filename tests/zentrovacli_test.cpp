@@ -179,6 +179,39 @@ TEST_F(ZentrovaCli, FailuresExitWithOneAndNameTheFile)
     EXPECT_TRUE(workingFolders().isEmpty());
 }
 
+// An encoder that starts, writes part of the video, explains itself and gives up: the run fails
+// with the encoder's last words, the older video of that name stays as it was, and no partial
+// video or frame is left behind.
+TEST_F(ZentrovaCli, FailingEncoderLeavesTheOldVideoAndQuotesItsLastLines)
+{
+    const QProcessEnvironment environment = withStandInEncoder(
+        "#!/bin/sh\n"
+        "for last in \"$@\"; do :; done\n"
+        "printf 'half a video' > \"$last\"\n"
+        "echo 'Stream mapping: frames -> mpeg4'\n"
+        "echo 'Error writing the trailer: No space left on device' >&2\n"
+        "echo 'Conversion failed!' >&2\n"
+        "exit 1\n");
+    writeFile(QStringLiteral("fade.mp4"), "the older video");
+
+    const QString video = path("fade.mp4");
+    const ProgramRun run = runProgram(cliProgram, {QStringLiteral("video"), path("base.png"), path("overlay.png"),
+                                                   QStringLiteral("-o"), video, QStringLiteral("--transparency=245")},
+                                      root.path(), environment);
+    EXPECT_TRUE(run.exitedNormally);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.standardError.startsWith(QStringLiteral("zentrova-cli: Cannot write the video \"%1\"").arg(video)))
+        << run.standardError.toStdString();
+    EXPECT_TRUE(run.standardError.contains(QStringLiteral("Error writing the trailer: No space left on device\n"
+                                                          "Conversion failed!")))
+        << run.standardError.toStdString();
+    EXPECT_TRUE(run.standardOutput.isEmpty());
+    EXPECT_EQ(readFile(QStringLiteral("fade.mp4")), QByteArray("the older video"));
+    EXPECT_TRUE(workingFolders().isEmpty());
+    EXPECT_EQ(QDir(root.path()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{QStringLiteral("base.png"), QStringLiteral("fade.mp4"), QStringLiteral("overlay.png")}));
+}
+
 TEST_F(ZentrovaCli, LoadFailuresGiveTheirReason)
 {
     // The missing file is named with the system's reason, not as one its decoder could not read.
@@ -223,39 +256,6 @@ TEST_F(ZentrovaCli, LargePicturesCompose)
     ASSERT_EQ(out.size(), QSize(10000, 10000));
     EXPECT_NEAR(out.pixelColor(7000, 4000).red(), 200, 3);
     EXPECT_EQ(out.pixelColor(9000, 9000), QColor(10, 20, 250));
-}
-
-// An encoder that starts, writes part of the video, explains itself and gives up: the run fails
-// with the encoder's last words, the older video of that name stays as it was, and no partial
-// video or frame is left behind.
-TEST_F(ZentrovaCli, FailingEncoderLeavesTheOldVideoAndQuotesItsLastLines)
-{
-    const QProcessEnvironment environment = withStandInEncoder(
-        "#!/bin/sh\n"
-        "for last in \"$@\"; do :; done\n"
-        "printf 'half a video' > \"$last\"\n"
-        "echo 'Stream mapping: frames -> mpeg4'\n"
-        "echo 'Error writing the trailer: No space left on device' >&2\n"
-        "echo 'Conversion failed!' >&2\n"
-        "exit 1\n");
-    writeFile(QStringLiteral("fade.mp4"), "the older video");
-
-    const QString video = path("fade.mp4");
-    const ProgramRun run = runProgram(cliProgram, {QStringLiteral("video"), path("base.png"), path("overlay.png"),
-                                                   QStringLiteral("-o"), video, QStringLiteral("--transparency=245")},
-                                      root.path(), environment);
-    EXPECT_TRUE(run.exitedNormally);
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.standardError.startsWith(QStringLiteral("zentrova-cli: Cannot write the video \"%1\"").arg(video)))
-        << run.standardError.toStdString();
-    EXPECT_TRUE(run.standardError.contains(QStringLiteral("Error writing the trailer: No space left on device\n"
-                                                          "Conversion failed!")))
-        << run.standardError.toStdString();
-    EXPECT_TRUE(run.standardOutput.isEmpty());
-    EXPECT_EQ(readFile(QStringLiteral("fade.mp4")), QByteArray("the older video"));
-    EXPECT_TRUE(workingFolders().isEmpty());
-    EXPECT_EQ(QDir(root.path()).entryList(QDir::Files | QDir::Hidden),
-              (QStringList{QStringLiteral("base.png"), QStringLiteral("fade.mp4"), QStringLiteral("overlay.png")}));
 }
 
 // The colour in the middle of the preview, as the window would compose it.
