@@ -3,7 +3,7 @@
 #include "app/translate.h"
 #include "cli/clipictures.h"
 #include "cli/videoprogress.h"
-#include "video/fadevideoexport.h"
+#include "video/streamedfadevideo.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -36,6 +36,7 @@ void RunVideoCommand(const CliRequest &request, VideoProgress &progress)
 
     // The working folder sits beside the output, so the finished video only needs a rename to
     // take its place; it is private to this run and removed with everything in it at the end.
+    // Frames never touch the disk: they reach the encoder through a pipe.
     const QFileInfo output(request.output);
     QTemporaryDir work(output.absoluteDir().filePath(QStringLiteral(".zentrova-cli-XXXXXX")));
     if (!work.isValid())
@@ -56,13 +57,13 @@ void RunVideoCommand(const CliRequest &request, VideoProgress &progress)
             current = pictures.compose(sliders);
         },
         [&] {
-            // Between frames is where a Ctrl-C takes effect; the export removes the frames it wrote.
+            // Between frames is where a Ctrl-C takes effect; the encoder is stopped with us.
             stopIfInterrupted();
             progress.frameStarted(++frame, frameCount);
         },
         [&] { return current; },
     };
-    const bool encoded = ExportFadeVideo(job, hooks, progress);
+    const bool encoded = StreamFadeVideo(job, hooks, progress);
     progress.finish();
     stopIfInterrupted();
     if (!encoded) {

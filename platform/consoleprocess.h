@@ -1,9 +1,14 @@
 #pragma once
 // One command line run through the system's command interpreter as a hidden child process whose
-// standard output and standard error share one pipe; standard input is inherited from us.
+// standard output and standard error share one pipe; standard input is inherited from us, or a
+// second pipe that we write.
 
 #include <QByteArray>
 #include <QString>
+
+#include <functional>
+
+enum class ChildInput { Inherited, Pipe };
 
 class ConsoleProcess
 {
@@ -17,7 +22,16 @@ public:
     // Starts the interpreter on commandLine with folder as its current folder; the child's search
     // path starts with that folder, so a program placed there is found first. False when the child
     // cannot be started (for example when the folder does not exist); nothing is left open then.
-    bool start(const QString &commandLine, const QString &folder);
+    // With ChildInput::Pipe the child reads what writeInput() writes.
+    bool start(const QString &commandLine, const QString &folder, ChildInput input = ChildInput::Inherited);
+
+    // Writes all of data to the child's standard input, blocking while the pipe is full. What the
+    // child writes meanwhile goes to onOutput, so a child that talks while it reads never waits for
+    // us. False when the child no longer reads (it ended, or closed its input) or there is no pipe.
+    bool writeInput(const char *data, qsizetype size, const std::function<void(const QByteArray &)> &onOutput);
+
+    // The child sees the end of its input.
+    void closeInput();
 
     // Blocks until the child (or anything it started) writes, and returns at most maxBytes of it.
     // Empty once every writer has closed the pipe, or when nothing was started.
@@ -29,6 +43,8 @@ public:
 
 private:
     int readFd = -1;
+    int writeFd = -1;
+    bool outputEnded = false;
     long long childId = -1;   // process id while the child is running and not yet waited for
 };
 

@@ -146,19 +146,20 @@ TEST_F(GraphicSaverTest, LosslessFormatsDecodeToThePreviewsPixels)
     EXPECT_EQ(decode(path("p.tif"), "tiff"), expected);
 }
 
-// Scratch frames trade disk for speed only while they are small.
-TEST_F(GraphicSaverTest, ScratchPngIsStoredUpToAMegapixel)
+// Scratch frames are stored for speed unless the caller asks for compression to spare the disk.
+TEST_F(GraphicSaverTest, ScratchPngIsStoredUnlessCompressionIsAskedFor)
 {
     struct Case {
-        QSize size;
+        SavePurpose purpose;
         bool stored;
     };
-    for (const Case c : {Case{{1024, 1024}, true}, Case{{1025, 1024}, false}}) {
-        QImage flat(c.size, QImage::Format_RGB888);
-        flat.fill(QColor(30, 60, 90));
-        SaveGraphicAs(flat, "png", path("frame.png"), SavePurpose::Scratch);
-        const qint64 rawBytes = 3 * qint64(c.size.width()) * c.size.height();
-        EXPECT_EQ(QFileInfo(path("frame.png")).size() > rawBytes, c.stored) << c.size.width();
+    QImage flat(300, 200, QImage::Format_RGB888);
+    flat.fill(QColor(30, 60, 90));
+    const qint64 rawBytes = 3 * qint64(flat.width()) * flat.height();
+    for (const Case c : {Case{SavePurpose::Scratch, true}, Case{SavePurpose::CompressedScratch, false},
+                         Case{SavePurpose::Keep, false}}) {
+        SaveGraphicAs(flat, "png", path("frame.png"), c.purpose);
+        EXPECT_EQ(QFileInfo(path("frame.png")).size() > rawBytes, c.stored) << int(c.purpose);
         EXPECT_EQ(decode(path("frame.png"), "png"), flat);
     }
 }

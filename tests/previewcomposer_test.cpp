@@ -130,6 +130,16 @@ TEST_P(ComposeFollowsTheRules, Case)
             ASSERT_EQ(pixelAt(preview, col, r), expected) << "pixel " << col << ", " << r;
         }
     }
+
+    // Composed once, in the base's own memory and with only the visible part stretched: the same.
+    PreviewComposer once;
+    once.setBase(gradient(c.base.width(), c.base.height()));
+    once.setOverlay(gradient(c.overlay.width(), c.overlay.height()).mirrored(true, false));
+    const QImage taken = once.takeComposed(c.sliders, c.zoom);
+    ASSERT_EQ(!taken.isNull(), overlapped);
+    if (overlapped)
+        EXPECT_EQ(taken, expected);
+    EXPECT_TRUE(once.base().isNull() && once.overlay().isNull());
 }
 
 INSTANTIATE_TEST_SUITE_P(Positions, ComposeFollowsTheRules, testing::Values(

@@ -349,8 +349,8 @@ TEST_F(ZentrovaCli, VideoShowsProgressOnATerminal)
 }
 
 // Ctrl-C (or a closed terminal's hang-up), sent once the run has reached a given point. The encoder
-// is a stand-in that creates its output and then waits to be stopped, so the run cannot finish
-// before the signal arrives.
+// is a stand-in that creates its output and then waits to be stopped without reading its frames, so
+// the run, its sweep held up by the full pipe, cannot finish before the signal arrives.
 struct InterruptCase {
     const char *name;
     const char *waitFor;  // a file in the working folder
@@ -360,7 +360,7 @@ struct InterruptCase {
 class ZentrovaCliInterrupt : public ZentrovaCli, public testing::WithParamInterface<InterruptCase>
 {};
 
-TEST_P(ZentrovaCliInterrupt, RemovesTheFramesAndLeavesTheOutputAlone)
+TEST_P(ZentrovaCliInterrupt, RemovesItsWorkingFolderAndLeavesTheOutputAlone)
 {
     const QProcessEnvironment environment =
         withStandInEncoder("#!/bin/sh\nfor last in \"$@\"; do :; done\n: > \"$last\"\nexec sleep 600\n");
@@ -395,8 +395,7 @@ TEST_P(ZentrovaCliInterrupt, RemovesTheFramesAndLeavesTheOutputAlone)
 }
 
 INSTANTIATE_TEST_SUITE_P(Points, ZentrovaCliInterrupt,
-                         testing::Values(InterruptCase{"WhileWritingFrames", "1.png", SIGINT},
-                                         InterruptCase{"WhileEncoding", "video.mp4", SIGINT},
+                         testing::Values(InterruptCase{"WhileEncoding", "video.mp4", SIGINT},
                                          InterruptCase{"HangUpWhileEncoding", "video.mp4", SIGHUP}),
                          [](const testing::TestParamInfo<InterruptCase> &info) { return std::string(info.param.name); });
 

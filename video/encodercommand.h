@@ -13,3 +13,9 @@ QString frameDurationText();
 
 // The whole command for the output file outputPath (a full path, taken as one literal word).
 QString EncoderCommand(const QString &outputPath);
+
+// The same video from frames that arrive on the encoder's standard input instead of as files: PNG
+// pictures one after another. Stored ones cost next to nothing to write and to read, and the
+// encoder decodes them exactly as it decodes the files: raw rows would take another conversion
+// path in the encoder, whose results differ in the last bits at widths such as 715.
+QString StreamEncoderCommand(const QString &outputPath);

@@ -6,6 +6,8 @@
 #include "video/framefiles.h"
 #include "video/framewriter.h"
 
+#include <optional>
+
 namespace {
 
 bool encode(const FadeVideoJob &job, ConsoleLog &log)
@@ -33,10 +35,15 @@ bool ExportFadeVideo(const FadeVideoJob &job, const FadeVideoHooks &hooks, Conso
         // Frames are compressed and written on other cores while the sweep composes the next one;
         // all of them are on disk before the encoder starts.
         FrameWriter writer;
+        std::optional<FrameStorage> storage;
         for (int transparency = job.maximum; transparency >= job.position; --transparency) {
             hooks.setTransparency(transparency);
             hooks.processEvents();
-            writer.write(hooks.currentPicture(), frameFileName(job.workFolder, ++number));
+            const QImage picture = hooks.currentPicture();
+            // Stored frames when the disk has room for all of them, decided once the size is known.
+            if (!storage)
+                storage = frameStorageIn(job.workFolder, picture.size(), job.maximum - job.position + 1);
+            writer.write(picture, frameFileName(job.workFolder, ++number), *storage);
         }
         writer.finish();
         copyEncoderToWorkFolder(job.programFolder, job.workFolder);
