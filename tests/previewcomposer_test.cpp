@@ -111,6 +111,10 @@ TEST_P(ComposeFollowsTheRules, Case)
     const int bottom = std::min(c.y + c.h, base.height()); // exclusive
     if (right - c.x < 2 || bottom - c.y < 2) {
         EXPECT_TRUE(preview.isNull());
+        PreviewComposer once;
+        once.setBase(base);
+        once.setOverlay(overlay);
+        EXPECT_TRUE(once.takeComposed(c.sliders, c.zoom).isNull());
         return;
     }
     ASSERT_FALSE(preview.isNull());
@@ -136,9 +140,7 @@ TEST_P(ComposeFollowsTheRules, Case)
     once.setBase(gradient(c.base.width(), c.base.height()));
     once.setOverlay(gradient(c.overlay.width(), c.overlay.height()).mirrored(true, false));
     const QImage taken = once.takeComposed(c.sliders, c.zoom);
-    ASSERT_EQ(!taken.isNull(), overlapped);
-    if (overlapped)
-        EXPECT_EQ(taken, expected);
+    EXPECT_EQ(taken, preview);
     EXPECT_TRUE(once.base().isNull() && once.overlay().isNull());
 }
 
