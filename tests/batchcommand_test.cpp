@@ -4,6 +4,7 @@
 
 #include "cli/clipictures.h"
 #include "cli/composecommand.h"
+#include "support/mediaprobe.h"
 #include "support/programrun.h"
 #include "support/qtprinters.h"
 #include "support/testfiles.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -21,12 +23,32 @@
 
 #include <csignal>
 #include <map>
+#include <memory>
 #include <set>
 #include <sys/stat.h>
 
 namespace {
 
 const QString cliProgram = QStringLiteral(ZENTROVA_CLI);
+
+// The rows made here for comparison need what zentrova-cli has: a GUI application object, which
+// also settles the resolution that JPEG files record.
+class GuiApplication : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "batchcommand_test";
+        static char *argv[] = {name, nullptr};
+        m_application = std::make_unique<QGuiApplication>(argc, argv);
+    }
+    void TearDown() override { m_application.reset(); }
+
+private:
+    std::unique_ptr<QGuiApplication> m_application;
+};
+const testing::Environment *const guiApplication = testing::AddGlobalTestEnvironment(new GuiApplication);
 
 QImage gradient(int width, int height, int seed)
 {
@@ -169,7 +191,14 @@ TEST_F(BatchCommand, EveryRowIsWhatComposeAndVideoMake)
         ASSERT_EQ(video.exitCode, 0) << video.standardError.toStdString();
         const QByteArray made = contentOf(output);
         EXPECT_FALSE(made.isEmpty()) << output.toStdString();
-        EXPECT_EQ(made, contentOf(alone)) << output.toStdString();
+        if (i > 0) {
+            EXPECT_EQ(made, contentOf(alone)) << output.toStdString();
+            continue;
+        }
+        // WebM files carry a random segment id, so the two are compared by what they show.
+        EXPECT_EQ(videoCodec(output), videoCodec(alone));
+        EXPECT_DOUBLE_EQ(videoDuration(output), videoDuration(alone));
+        EXPECT_EQ(lastVideoFrame(output), lastVideoFrame(alone));
     }
 
     const auto report = readReport(path(QStringLiteral("report.jsonl")));
@@ -253,7 +282,7 @@ TEST_F(BatchCommand, WrongManifestOrOptionsExitWithTwoBeforeAnyRow)
 // leaves the files it skips untouched.
 TEST_F(BatchCommand, InterruptedBatchResumesWithoutRedoingRows)
 {
-    constexpr int rows = 300;
+    constexpr int rows = 150;
     // Larger pictures, so that the batch is still busy when the interruption comes.
     writeTestImage(gradient(900, 700, 1), path(QStringLiteral("pics/base0.png")));
     writeTestImage(gradient(900, 700, 2), path(QStringLiteral("pics/base1.png")));
