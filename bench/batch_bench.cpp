@@ -24,8 +24,8 @@ extern char **environ;
 
 namespace {
 
-constexpr int pictureRows = 200;
-constexpr int videoRows = 4;
+constexpr int pictureRows = 100;
+constexpr int videoRows = 2;
 
 QImage gradient(int width, int height, int seed)
 {
