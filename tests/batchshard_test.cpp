@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
-#include <initializer_list>
 #include <utility>
+#include <vector>
 
 namespace {
 
-QProcessEnvironment environmentOf(std::initializer_list<std::pair<const char *, const char *>> variables)
+using Variables = std::vector<std::pair<const char *, const char *>>;
+
+QProcessEnvironment environmentOf(const Variables &variables)
 {
     QProcessEnvironment environment;
     for (const auto &[name, value] : variables)
@@ -23,7 +25,7 @@ struct ShardCase {
     const char *name;
     const char *shardOption;
     qint64 shards;
-    std::initializer_list<std::pair<const char *, const char *>> environment;
+    Variables environment;
     qint64 index;   // -1: refused
     qint64 count;
 };
