@@ -2,13 +2,17 @@
 
 #include "about/aboutbox.h"
 #include "app/busycursor.h"
+#include "app/errorguard.h"
 #include "app/helppage.h"
 #include "app/identity.h"
+#include "app/keyboardaccess.h"
 #include "app/picturebox.h"
 #include "app/programidentity.h"
 #include "app/prompts.h"
+#include "app/slidervaluetips.h"
 #include "app/translate.h"
 #include "app/videoexportcontroller.h"
+#include "app/windowplacement.h"
 #include "app/workfolder.h"
 #include "app/zentrovaapplication.h"
 #include "compositing/graphicsaver.h"
@@ -75,9 +79,10 @@ QStringList localFiles(const QMimeData *data)
     return paths;
 }
 
-Prompts::FileDialogOptions openPictureDialog()
+Prompts::FileDialogOptions openPictureDialog(const QString &folder)
 {
     Prompts::FileDialogOptions options;
+    options.initialPath = folder;
     options.title = Translate(QStringLiteral("Open"));
     options.nameFilters = openPictureFilters();
     options.selectedFilter = options.nameFilters.constFirst();
@@ -97,6 +102,7 @@ TAppForm::TAppForm(const UpdateCheckConfig &checkConfig, QWidget *parent)
     : QMainWindow(parent)
     , ui(std::make_unique<Ui::TAppForm>())
     , m_checkConfig(checkConfig)
+    , m_remembered(checkConfig.settingsFolder)
 {
     ui->setupUi(this);
 
@@ -119,15 +125,25 @@ TAppForm::TAppForm(const UpdateCheckConfig &checkConfig, QWidget *parent)
     PopupMenu1->addAction(ui->LoadasImage11);
     PopupMenu1->addAction(ui->LoadasImage21);
     translateTexts(this);
+    SetUpKeyboardAccess(this);
+    new SliderValueTip(ui->TrackBar1, Translate(QStringLiteral("Transparency")), {});
+    new SliderValueTip(ui->TrackBar2, Translate(QStringLiteral("Zoom")), QStringLiteral("%"));
+    new SliderValueTip(ui->TrackBar3, QStringLiteral("X"), QStringLiteral("%"));
+    new SliderValueTip(ui->TrackBar4, QStringLiteral("Y"), QStringLiteral("%"));
+    if constexpr (!BuildConfig::UpdateCheck) {
+        ui->Help1->removeAction(ui->UpdateNotifications1);
+        ui->Help1->removeAction(ui->UpdateNotificationsBar);
+    }
 
     // The design's client area (577 × 431) holds the status bar but not the menu bar.
     ui->StatusBar1->setFixedHeight(19);
-    // The status bar's one panel; it stretches to the right edge so no text is cut.
+    // The status bar's one panel, 50 pixels wide.
     m_statusPanel = new QLabel(ui->StatusBar1);
     m_statusPanel->setObjectName(QStringLiteral("StatusPanel1"));
-    m_statusPanel->setMinimumWidth(50);
-    ui->StatusBar1->addWidget(m_statusPanel, 1);
+    m_statusPanel->setFixedWidth(50);
+    ui->StatusBar1->addWidget(m_statusPanel);
     resize(577, 431 + ui->MainMenu1->sizeHint().height());
+    new WindowPlacement(this, m_remembered);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -136,25 +152,25 @@ TAppForm::TAppForm(const UpdateCheckConfig &checkConfig, QWidget *parent)
     TimerChecker->setObjectName(QStringLiteral("TimerChecker"));
     TimerChecker->setInterval(1000);
 
-    connect(Timer1, &QTimer::timeout, this, &TAppForm::Timer1Timer);
-    connect(TimerChecker, &QTimer::timeout, this, &TAppForm::TimerCheckerTimer);
-    connect(ui->TrackBar1, &QSlider::valueChanged, this, &TAppForm::TrackBar1Change);
-    connect(ui->TrackBar2, &QSlider::valueChanged, this, &TAppForm::TrackBar2Change);
-    connect(ui->TrackBar3, &QSlider::valueChanged, this, &TAppForm::TrackBar3Change);
-    connect(ui->TrackBar4, &QSlider::valueChanged, this, &TAppForm::TrackBar4Change);
-    connect(ui->BitBtn1, &QPushButton::clicked, this, &TAppForm::BitBtn1Click);
-    connect(ui->BitBtn2, &QPushButton::clicked, this, &TAppForm::BitBtn2Click);
-    connect(ui->AddFile1, &QAction::triggered, this, &TAppForm::AddFile1Click);
-    connect(ui->LoadImage21, &QAction::triggered, this, &TAppForm::LoadImage21Click);
-    connect(ui->LoadasImage11, &QAction::triggered, this, &TAppForm::LoadasImage11Click);
-    connect(ui->LoadasImage21, &QAction::triggered, this, &TAppForm::LoadasImage21Click);
-    connect(ui->ExporttoImage1, &QAction::triggered, this, &TAppForm::ExporttoImage1Click);
-    connect(ui->ExporttoVideo1, &QAction::triggered, this, &TAppForm::ExporttoVideo1Click);
-    connect(ui->Exit1, &QAction::triggered, this, &TAppForm::Exit1Click);
-    connect(ui->Help2, &QAction::triggered, this, &TAppForm::Help2Click);
-    connect(ui->UpdateNotifications1, &QAction::triggered, this, &TAppForm::UpdateNotifications1Click);
-    connect(ui->SendFeedback1, &QAction::triggered, this, &TAppForm::SendFeedback1Click);
-    connect(ui->About1, &QAction::triggered, this, &TAppForm::About1Click);
+    connect(Timer1, &QTimer::timeout, this, Guarded(this, &TAppForm::Timer1Timer));
+    connect(TimerChecker, &QTimer::timeout, this, Guarded(this, &TAppForm::TimerCheckerTimer));
+    connect(ui->TrackBar1, &QSlider::valueChanged, this, Guarded(this, &TAppForm::TrackBar1Change));
+    connect(ui->TrackBar2, &QSlider::valueChanged, this, Guarded(this, &TAppForm::TrackBar2Change));
+    connect(ui->TrackBar3, &QSlider::valueChanged, this, Guarded(this, &TAppForm::TrackBar3Change));
+    connect(ui->TrackBar4, &QSlider::valueChanged, this, Guarded(this, &TAppForm::TrackBar4Change));
+    connect(ui->BitBtn1, &QPushButton::clicked, this, Guarded(this, &TAppForm::BitBtn1Click));
+    connect(ui->BitBtn2, &QPushButton::clicked, this, Guarded(this, &TAppForm::BitBtn2Click));
+    connect(ui->AddFile1, &QAction::triggered, this, Guarded(this, &TAppForm::AddFile1Click));
+    connect(ui->LoadImage21, &QAction::triggered, this, Guarded(this, &TAppForm::LoadImage21Click));
+    connect(ui->LoadasImage11, &QAction::triggered, this, Guarded(this, &TAppForm::LoadasImage11Click));
+    connect(ui->LoadasImage21, &QAction::triggered, this, Guarded(this, &TAppForm::LoadasImage21Click));
+    connect(ui->ExporttoImage1, &QAction::triggered, this, Guarded(this, &TAppForm::ExporttoImage1Click));
+    connect(ui->ExporttoVideo1, &QAction::triggered, this, Guarded(this, &TAppForm::ExporttoVideo1Click));
+    connect(ui->Exit1, &QAction::triggered, this, Guarded(this, &TAppForm::Exit1Click));
+    connect(ui->Help2, &QAction::triggered, this, Guarded(this, &TAppForm::Help2Click));
+    connect(ui->UpdateNotifications1, &QAction::triggered, this, Guarded(this, &TAppForm::UpdateNotifications1Click));
+    connect(ui->SendFeedback1, &QAction::triggered, this, Guarded(this, &TAppForm::SendFeedback1Click));
+    connect(ui->About1, &QAction::triggered, this, Guarded(this, &TAppForm::About1Click));
 
     m_videoExport = new VideoExportController(
         {this, ui->Memo1, [this](bool enabled) { setExportCommandsEnabled(enabled); },
@@ -165,6 +181,9 @@ TAppForm::TAppForm(const UpdateCheckConfig &checkConfig, QWidget *parent)
     setBasePicture(QImage(QStringLiteral(":/pictures/sample_base.jpg")));
     setOverlayPicture(QImage(QStringLiteral(":/pictures/sample_overlay.jpg")));
 
+    // Qt would show the application's name in an empty caption; a blank keeps it empty until
+    // start-up has read the product title.
+    setWindowTitle(QStringLiteral(" "));
     try {
         FormCreate();
     } catch (const std::exception &error) {
@@ -173,7 +192,8 @@ TAppForm::TAppForm(const UpdateCheckConfig &checkConfig, QWidget *parent)
 
     setAcceptDrops(true);
     Timer1->start();
-    TimerChecker->start();
+    if constexpr (BuildConfig::UpdateCheck)
+        TimerChecker->start();
 }
 
 TAppForm::~TAppForm()
@@ -284,14 +304,14 @@ void TAppForm::TrackBar4Change() { AlphaBlendYap(); }
 
 void TAppForm::BitBtn1Click()
 {
-    const QString fileName = prompts().openFile(this, openPictureDialog());
+    const QString fileName = prompts().openFile(this, openPictureDialog(m_remembered.pictureFolder()));
     if (!fileName.isEmpty())
         LoadImage1(fileName);
 }
 
 void TAppForm::BitBtn2Click()
 {
-    const QString fileName = prompts().openFile(this, openPictureDialog());
+    const QString fileName = prompts().openFile(this, openPictureDialog(m_remembered.pictureFolder()));
     if (!fileName.isEmpty())
         LoadImage2(fileName);
 }
@@ -318,6 +338,7 @@ void TAppForm::LoadImage1(const QString &imageFilename)
     // LoadPicture throws before anything is replaced, so a file that fails keeps the old picture,
     // caption and hint.
     setBasePicture(LoadPicture(imageFilename));
+    m_remembered.rememberPicture(imageFilename);
     ui->Label1->setText(imageFilename);
     ui->Label1->setToolTip(imageFilename);
     ui->Label1->adjustSize();
@@ -328,6 +349,7 @@ void TAppForm::LoadImage2(const QString &imageFilename)
 {
     Resetle();
     setOverlayPicture(LoadPicture(imageFilename));
+    m_remembered.rememberPicture(imageFilename);
     ui->Label2->setText(imageFilename);
     ui->Label2->setToolTip(imageFilename);
     ui->Label2->adjustSize();
@@ -406,9 +428,11 @@ void TAppForm::ExporttoImage1Click()
     options.selectedFilter = options.nameFilters.constFirst();
     options.defaultSuffix = QStringLiteral("png");
     options.confirmOverwrite = true;
+    options.initialPath = m_remembered.imageExportFile();
     const QString fileName = prompts().saveFile(this, options);
     if (fileName.isEmpty())
         return;
+    m_remembered.setImageExportFile(fileName);
     // Only the name's extension decides the format, not the filter entry chosen in the dialog.
     BusyCursor busy;
     SaveGraphicAs(preview, exportFormatForFileName(fileName), fileName);
@@ -442,9 +466,11 @@ void TAppForm::ExporttoVideo1Click()
     };
     saveDialog1.defaultSuffix = QStringLiteral("mp4");
     saveDialog1.confirmOverwrite = true;
+    saveDialog1.initialPath = m_remembered.videoExportFile();
     const QString outputFile = prompts().saveFile(this, saveDialog1);
     if (outputFile.isEmpty())
         return;
+    m_remembered.setVideoExportFile(outputFile);
 
     m_videoExport->run({outputFile, WorkFolder(), QCoreApplication::applicationDirPath() + QLatin1Char('/'),
                         ui->TrackBar1->maximum(), ui->TrackBar1->value()});

@@ -2,6 +2,7 @@
 // The main window: the two pictures, the four sliders, the blended preview and the menus that
 // reach every other feature. It reads its controls, calls the core and shows what comes back.
 
+#include "app/rememberedsettings.h"
 #include "compositing/previewcomposer.h"
 #include "online/updatecheck.h"
 
@@ -105,6 +106,8 @@ private:
     double m_zoomFactor = 0;
 
     UpdateCheckConfig m_checkConfig;
+    // Folders, export names and the window's place, kept beside the update check's settings.
+    RememberedSettings m_remembered;
     bool CheckerStarted = false;
     // Shared with the worker, which may outlive this window.
     std::shared_ptr<CheckState> m_check;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMenu>
 
 namespace {
@@ -17,6 +18,12 @@ QString runFileDialog(QWidget *parent, const Prompts::FileDialogOptions &options
         dialog.selectNameFilter(options.selectedFilter);
     dialog.setDefaultSuffix(options.defaultSuffix);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !options.confirmOverwrite);
+    if (!options.initialPath.isEmpty()) {
+        if (QFileInfo(options.initialPath).isDir())
+            dialog.setDirectory(options.initialPath);
+        else
+            dialog.selectFile(options.initialPath);
+    }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();

@@ -22,6 +22,8 @@ public:
         QString selectedFilter;
         QString defaultSuffix;
         bool confirmOverwrite = true;
+        // Where the dialog starts: a folder, or a file name to offer (its folder is opened).
+        QString initialPath;
     };
 
     // Empty text when the person cancels.

@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -31,6 +32,7 @@ public:
             auto [it, fresh] = m_seconds.emplace(run.run_name.function_name, seconds);
             if (!fresh && seconds < it->second)
                 it->second = seconds;
+            m_allSeconds[run.run_name.function_name].push_back(seconds);
         }
     }
 
@@ -44,9 +46,28 @@ public:
         return it == m_seconds.end() ? -1 : it->second;
     }
 
+    // The median, fastest and slowest of a name's repetitions (all negative when it did not run).
+    struct Spread {
+        double median = -1;
+        double min = -1;
+        double max = -1;
+    };
+    Spread spreadOf(const std::string &name) const
+    {
+        const auto it = m_allSeconds.find(name);
+        if (it == m_allSeconds.end() || it->second.empty())
+            return {};
+        std::vector<double> sorted = it->second;
+        std::sort(sorted.begin(), sorted.end());
+        const size_t n = sorted.size();
+        const double median = n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+        return {median, sorted.front(), sorted.back()};
+    }
+
 private:
     Clock m_clock;
     std::map<std::string, double> m_seconds;
+    std::map<std::string, std::vector<double>> m_allSeconds;
 };
 
 // Runs the registered benchmarks with the command line's options, reporting through reporter.

@@ -1,11 +1,13 @@
-// Writing one video frame: the PNG settings a scratch frame could use (zlib level 0 or 1, one row
-// filter or libpng's adaptive choice) against an uncompressed BMP of the same pixels, which is
+// Writing one picture: our PNG writer, stored and compressed, against zlib through libpng (level 6
+// with libpng's adaptive filters, as kept pictures were written before, and level 1 with the Up
+// filter, as large video frames were) and against an uncompressed BMP of the same pixels, which is
 // close to the cost of writing the bytes at all, for the sample preview (715 x 715) and a 4K
-// preview. Each prints its time and file size relative to the BMP. Wall time: a frame also waits
-// for the file system. Run with: tools/bench save
+// preview. Each prints its time and file size relative to the BMP, and the compressed PNG relative
+// to zlib's level 6. Wall time: a file also waits for the file system. Run with: tools/bench save
 
 #include "compositing/bmpwriter.h"
 #include "compositing/pngwriter.h"
+#include "zlibpngwriter.h"
 #include "compositing/previewcomposer.h"
 
 #include "benchreporter.h"
@@ -33,8 +35,8 @@ void writeFrame(benchmark::State &state, const std::string &name, const QImage &
 {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("frame"));
-    // The writers take the byte order they write, as the frame writer hands it over.
-    const QImage pixels = frame.convertToFormat(encoding.name == "Bmp" ? QImage::Format_BGR888 : QImage::Format_RGB888);
+    // libpng is given the byte order it writes, as the program did; ours take the preview as it is.
+    const QImage pixels = frame.convertToFormat(encoding.name.starts_with("Zlib") ? QImage::Format_RGB888 : QImage::Format_BGR888);
     for (auto _ : state) {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
@@ -67,17 +69,11 @@ int main(int argc, char **argv)
 
     std::vector<Encoding> encodings = {
         {"Bmp", [](const QImage &image, QIODevice &device) { writeBmp24(image, device); }},
-        {"PngKeep", [](const QImage &image, QIODevice &device) { writePngRgb8(image, device, 6); }},
+        {"PngStored", [](const QImage &image, QIODevice &device) { writePng(image, device, PngCompression::Stored); }},
+        {"PngCompressed", [](const QImage &image, QIODevice &device) { writePng(image, device, PngCompression::Compressed); }},
+        {"Zlib6Adaptive", [](const QImage &image, QIODevice &device) { writePngRgb8(image, device, 6); }},
+        {"Zlib1Up", [](const QImage &image, QIODevice &device) { writePngRgb8(image, device, 1, PngRowFilter::Up); }},
     };
-    const std::pair<const char *, PngRowFilter> filters[] = {
-        {"Adaptive", PngRowFilter::Adaptive}, {"None", PngRowFilter::None},
-        {"Sub", PngRowFilter::Sub}, {"Up", PngRowFilter::Up}};
-    for (const int level : {0, 1})
-        for (const auto &[filterName, filter] : filters)
-            encodings.push_back({"Png" + std::to_string(level) + filterName,
-                                 [level, filter](const QImage &image, QIODevice &device) {
-                                     writePngRgb8(image, device, level, filter);
-                                 }});
 
     for (const auto &[size, frame] : frames)
         for (const Encoding &encoding : encodings) {
@@ -105,6 +101,11 @@ int main(int argc, char **argv)
                 std::printf("    %-14s %9.2f ms %6.2fx   %7.2f MB %6.2fx\n", encoding.name.c_str(), seconds * 1e3,
                             seconds / bmpSeconds, fileBytes[name] / 1e6, fileBytes[name] / bmpBytes);
         }
+        const double zlibSeconds = reporter.secondsOf("Zlib6Adaptive/" + size);
+        const double oursSeconds = reporter.secondsOf("PngCompressed/" + size);
+        if (zlibSeconds > 0 && oursSeconds > 0)
+            std::printf("    compressed PNG against zlib level 6: %.2fx the time, %.3fx the size\n",
+                        oursSeconds / zlibSeconds, fileBytes["PngCompressed/" + size] / fileBytes["Zlib6Adaptive/" + size]);
     }
     return 0;
 }

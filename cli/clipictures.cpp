@@ -7,10 +7,11 @@
 
 #include <functional>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
-void loadInto(const QString &fileName, const std::function<void(const QImage &)> &use)
+void loadInto(const QString &fileName, const std::function<void(QImage)> &use)
 {
     try {
         use(LoadPicture(fileName));
@@ -35,16 +36,30 @@ void stopIfInterrupted()
 
 CliPictures::CliPictures(const CliRequest &request)
 {
-    loadInto(request.base, [this](const QImage &picture) { m_composer.setBase(picture); });
-    loadInto(request.overlay, [this](const QImage &picture) { m_composer.setOverlay(picture); });
+    // Handed over whole, so each decoded picture turns into its 24-bit form in its own memory.
+    loadInto(request.base, [this](QImage picture) { m_composer.setBase(std::move(picture)); });
+    loadInto(request.overlay, [this](QImage picture) { m_composer.setOverlay(std::move(picture)); });
 }
 
-QImage CliPictures::compose(const SliderPositions &sliders) const
+namespace {
+
+QImage checkedPreview(QImage preview)
 {
-    // The window's zoom factor is always its zoom slider's position ÷ 100, formed this way.
-    QImage preview = m_composer.compose(sliders, PercentToFactor(sliders.zoom));
     if (preview.isNull())
         throw std::runtime_error(
             Translate(QStringLiteral("There is no preview to export: the two pictures do not overlap at these settings")).toStdString());
     return preview;
+}
+
+} // namespace
+
+QImage CliPictures::compose(const SliderPositions &sliders) const
+{
+    // The window's zoom factor is always its zoom slider's position ÷ 100, formed this way.
+    return checkedPreview(m_composer.compose(sliders, PercentToFactor(sliders.zoom)));
+}
+
+QImage CliPictures::takeComposed(const SliderPositions &sliders)
+{
+    return checkedPreview(m_composer.takeComposed(sliders, PercentToFactor(sliders.zoom)));
 }

@@ -27,6 +27,10 @@ public:
     // overlap there, since there is nothing to write then.
     QImage compose(const SliderPositions &sliders) const;
 
+    // The same preview for a run that composes once: made in the base's own memory, after which
+    // the pictures are gone (PreviewComposer::takeComposed).
+    QImage takeComposed(const SliderPositions &sliders);
+
 private:
     PreviewComposer m_composer;
 };

@@ -2,6 +2,7 @@
 
 #include "app/programidentity.h"
 #include "app/translate.h"
+#include "cli/batchcommand.h"
 #include "cli/clipictures.h"
 #include "cli/commandline.h"
 #include "cli/composecommand.h"
@@ -55,6 +56,9 @@ int runRequest(const CliRequest &request)
 
 int RunCli(const QStringList &arguments)
 {
+    // A batch has options and exit statuses of its own.
+    if (!arguments.isEmpty() && arguments.constFirst() == QLatin1String("batch"))
+        return RunBatchCli(arguments.mid(1));
     try {
         return runRequest(parseCommandLine(arguments));
     } catch (const UsageError &error) {

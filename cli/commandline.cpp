@@ -1,18 +1,12 @@
 #include "cli/commandline.h"
 
 #include "app/translate.h"
+#include "cli/batchcommandline.h"
 #include "compositing/graphicsaver.h"
 
 #include <QRegularExpression>
 
 namespace {
-
-struct SliderOption {
-    const char *name;
-    int minimum;
-    int maximum;
-    int SliderPositions::*field;
-};
 
 // The main window's sliders: Transparency, Zoom, X and Y.
 constexpr SliderOption sliderOptions[] = {
@@ -24,7 +18,9 @@ constexpr SliderOption sliderOptions[] = {
 
 [[noreturn]] void usageError(const QString &message) { throw UsageError(message.toStdString()); }
 
-int sliderValue(const SliderOption &option, const QString &text)
+} // namespace
+
+std::optional<int> sliderPosition(const SliderOption &option, const QString &text)
 {
     // Digits only: "1.5", "1e2", " 7" and "0x10" are not slider positions. Overlong numbers fail
     // the conversion and are reported like any other value out of range.
@@ -33,15 +29,30 @@ int sliderValue(const SliderOption &option, const QString &text)
     bool converted = false;
     const int value = wholeNumber.match(text).hasMatch() ? text.toInt(&converted) : 0;
     if (!converted || value < option.minimum || value > option.maximum)
+        return std::nullopt;
+    return value;
+}
+
+const SliderOption *findSliderOption(const QString &name)
+{
+    for (const SliderOption &option : sliderOptions) {
+        if (name == QLatin1String(option.name))
+            return &option;
+    }
+    return nullptr;
+}
+
+int sliderValue(const SliderOption &option, const QString &text)
+{
+    const std::optional<int> value = sliderPosition(option, text);
+    if (!value)
         usageError(Translate(QStringLiteral("%1 takes a whole number from %2 to %3, not \"%4\""))
                        .arg(QLatin1String(option.name))
                        .arg(option.minimum)
                        .arg(option.maximum)
                        .arg(text));
-    return value;
+    return *value;
 }
-
-} // namespace
 
 CliRequest parseCommandLine(const QStringList &arguments)
 {
@@ -69,7 +80,7 @@ CliRequest parseCommandLine(const QStringList &arguments)
     else if (command == QLatin1String("video"))
         request.command = CliCommand::Video;
     else
-        usageError(Translate(QStringLiteral("unknown command \"%1\": use compose or video")).arg(command));
+        usageError(Translate(QStringLiteral("unknown command \"%1\": use compose, video or batch")).arg(command));
 
     QStringList pictures;
     bool optionsEnded = false;
@@ -95,11 +106,7 @@ CliRequest parseCommandLine(const QStringList &arguments)
             hasValue = true;
         }
         const bool isOutput = name == QLatin1String("-o") || name == QLatin1String("--output");
-        const SliderOption *slider = nullptr;
-        for (const SliderOption &option : sliderOptions) {
-            if (name == QLatin1String(option.name))
-                slider = &option;
-        }
+        const SliderOption *slider = findSliderOption(name);
         if (!isOutput && !slider)
             usageError(Translate(QStringLiteral("unknown option \"%1\"")).arg(name));
         if (!hasValue) {
@@ -135,6 +142,7 @@ QString helpText()
         "Usage:\n"
         "  zentrova-cli compose BASE OVERLAY -o OUT [--transparency T] [--zoom Z] [--x X] [--y Y]\n"
         "  zentrova-cli video   BASE OVERLAY -o OUT [--transparency T] [--zoom Z] [--x X] [--y Y]\n"
+        "  zentrova-cli batch   MANIFEST [-j N] [--skip-existing] [--report FILE] [--shard K/N] ...\n"
         "  zentrova-cli --help | --version\n"
         "\n"
         "Lays the picture OVERLAY over the picture BASE, as Zentrova's four sliders do, without a window.\n"
@@ -168,5 +176,5 @@ QString helpText()
         "unless something fails. Ctrl-C stops it and removes its frames and the unfinished video.\n"
         "\n"
         "Exit status: 0 done, 1 failed (the message says what failed and names the file),\n"
-        "2 the command line is wrong.\n"));
+        "2 the command line is wrong.\n")) + QLatin1Char('\n') + batchHelpText();
 }

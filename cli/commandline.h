@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <stdexcept>
 
 enum class CliCommand { Help, Version, Compose, Video };
@@ -25,6 +26,21 @@ class UsageError : public std::runtime_error
 public:
     using std::runtime_error::runtime_error;
 };
+
+// One of the slider options ("--transparency" and so on) with its slider's range.
+struct SliderOption {
+    const char *name;
+    int minimum;
+    int maximum;
+    int SliderPositions::*field;
+};
+
+// The slider option of that name, or null.
+const SliderOption *findSliderOption(const QString &name);
+// text as a position of option's slider: a whole number within its range, or nothing.
+std::optional<int> sliderPosition(const SliderOption &option, const QString &text);
+// The same, throwing UsageError with a message naming the option.
+int sliderValue(const SliderOption &option, const QString &text);
 
 // arguments come without the program's name. Throws UsageError.
 CliRequest parseCommandLine(const QStringList &arguments);

@@ -5,8 +5,8 @@
 
 void RunComposeCommand(const CliRequest &request)
 {
-    const CliPictures pictures(request);
-    const QImage preview = pictures.compose(request.sliders);
+    CliPictures pictures(request);
+    const QImage preview = pictures.takeComposed(request.sliders);
     stopIfInterrupted();
     SaveGraphicAs(preview, exportFormatForFileName(request.output), request.output);
 }

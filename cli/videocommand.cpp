@@ -3,7 +3,7 @@
 #include "app/translate.h"
 #include "cli/clipictures.h"
 #include "cli/videoprogress.h"
-#include "video/fadevideoexport.h"
+#include "video/streamedfadevideo.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -30,8 +30,9 @@ void RunVideoCommand(const CliRequest &request, VideoProgress &progress)
     // Said before any frame is written: no overlap at the last frame means none at any frame.
     QImage current = pictures.compose(sliders);
 
-    // The frames go to a private folder beside the output, and the video is made there under a
-    // temporary name that takes the output's place only once it is complete.
+    // The encoder's private folder sits beside the output, and the video is made there under a
+    // temporary name that takes the output's place only once it is complete. Frames never touch
+    // the disk: they reach the encoder through a pipe.
     const QFileInfo output(request.output);
     const FadeVideoJob job{request.output, output.absolutePath() + QLatin1Char('/'),
                            QCoreApplication::applicationDirPath() + QLatin1Char('/'), firstFrameTransparency,
@@ -44,7 +45,7 @@ void RunVideoCommand(const CliRequest &request, VideoProgress &progress)
             current = pictures.compose(sliders);
         },
         [&] {
-            // Between frames is where a Ctrl-C takes effect; the export removes the frames it wrote.
+            // Between frames is where a Ctrl-C takes effect; the encoder is stopped with us.
             stopIfInterrupted();
             progress.frameStarted(++frame, frameCount);
         },
@@ -54,7 +55,7 @@ void RunVideoCommand(const CliRequest &request, VideoProgress &progress)
         {},
     };
     QString failure;
-    const bool encoded = ExportFadeVideo(job, hooks, progress, &failure);
+    const bool encoded = StreamFadeVideo(job, hooks, progress, &failure);
     progress.finish();
     stopIfInterrupted();
     if (!encoded) {

@@ -15,11 +15,6 @@ namespace {
 
 enum class Format { Bmp, Jpeg, Tiff, Png, None };
 
-// Scratch PNGs up to this size are stored without compression: several times faster to write than
-// zlib's fastest level, and the encoder reads them faster too. Larger ones are compressed, or a 4K
-// video would need about 25 MB of disk per frame (6 GB for the longest fade) instead of about 5 MB.
-constexpr qint64 storedScratchPixels = 1024 * 1024;
-
 Format formatFromName(QString name)
 {
     name = name.toLower();
@@ -52,6 +47,14 @@ QImage opaqueCopy(const QImage &graphic, QImage::Format format)
     QPainter painter(&opaque);
     painter.drawImage(0, 0, graphic);
     return opaque;
+}
+
+// The PNG writer takes either 24-bit byte order, so a preview goes to it without a copy.
+QImage pngRows(const QImage &graphic)
+{
+    if (graphic.format() == QImage::Format_BGR888 || graphic.format() == QImage::Format_RGB888)
+        return graphic;
+    return opaqueCopy(graphic, QImage::Format_BGR888);
 }
 
 void writeWithQt(const QImage &image, QIODevice &device, const char *format, int quality)
@@ -104,12 +107,8 @@ void SaveGraphicAs(const QImage &graphic, const QString &format, const QString &
             writeBmp24(opaqueCopy(graphic, QImage::Format_BGR888), device);
             break;
         case Format::Png:
-            if (purpose == SavePurpose::Keep)
-                writePngRgb8(opaqueCopy(graphic, QImage::Format_RGB888), device, 6);
-            else if (qint64(graphic.width()) * graphic.height() <= storedScratchPixels)
-                writePngRgb8(opaqueCopy(graphic, QImage::Format_RGB888), device, 0, PngRowFilter::None);
-            else
-                writePngRgb8(opaqueCopy(graphic, QImage::Format_RGB888), device, 1, PngRowFilter::Up);
+            writePng(pngRows(graphic), device,
+                     purpose == SavePurpose::Scratch ? PngCompression::Stored : PngCompression::Compressed);
             break;
         case Format::Jpeg:
             // Qt's JPEG writer is baseline unless asked for progressive.
@@ -123,7 +122,7 @@ void SaveGraphicAs(const QImage &graphic, const QString &format, const QString &
         }
     };
 
-    if (purpose == SavePurpose::Scratch) {
+    if (purpose != SavePurpose::Keep) {
         QFile file(fileName);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             failToSave(fileName, file.errorString());

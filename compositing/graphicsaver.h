@@ -7,11 +7,13 @@
 
 // Keep: a file people keep. It is written beside the target under a temporary name, flushed to
 //   disk and renamed over the target only when complete, so a failed save leaves an existing
-//   file as it was; PNG uses zlib's usual level 6.
+//   file as it was; PNG is compressed (PngCompression::Compressed).
 // Scratch: a working file deleted soon after, such as a video frame. It is written in place
 //   without waiting for the disk, and removed again when the save fails; PNG is stored without
-//   compression up to a megapixel (1024 x 1024) and uses zlib level 1 with the Up filter above.
-enum class SavePurpose { Keep, Scratch };
+//   compression, the fastest to write and to read back.
+// CompressedScratch: a Scratch file whose PNG is compressed as a kept one, for when the disk has no
+//   room for stored ones.
+enum class SavePurpose { Keep, Scratch, CompressedScratch };
 
 // format is one of "bmp", "jpg" / "jpeg", "tif" / "tiff", "png", in any case, with or without a
 // leading point. Pictures with alpha are drawn over white first. Throws std::runtime_error with a

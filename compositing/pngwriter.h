@@ -1,15 +1,20 @@
 #pragma once
-// Writes a PNG file with libpng: colour type RGB, 8 bits per channel, no transparency chunk, not
-// interlaced, at a chosen zlib level.
+// Writes a 24-bit picture as a PNG file: colour type RGB, 8 bits per channel, no transparency
+// chunk, not interlaced. The deflate work is libdeflate's.
 
 #include <QImage>
 
 class QIODevice;
 
-// How rows are filtered before compression: Adaptive lets libpng try every filter on each row
-// (smallest files, slowest); the others use that one filter for every row.
-enum class PngRowFilter { Adaptive, None, Sub, Up };
+enum class PngCompression {
+    // No compression: rows go out as they are, in stored deflate blocks, with no copy of the
+    // picture. For files read once soon after, when the disk has room.
+    Stored,
+    // Each row gets the filter that suits it best, the whole picture is compressed at once at a
+    // level whose files come within a few per cent of zlib's level 6, in a fraction of its time.
+    Compressed,
+};
 
-// image must be Format_RGB888 and not empty. Throws std::runtime_error when libpng or the device
-// fails.
-void writePngRgb8(const QImage &image, QIODevice &device, int zlibLevel, PngRowFilter filter = PngRowFilter::Adaptive);
+// image must be Format_BGR888 or Format_RGB888 and not empty. Compressed needs a working copy of
+// the picture's size. Throws std::runtime_error when memory runs out or the device fails.
+void writePng(const QImage &image, QIODevice &device, PngCompression compression);

@@ -46,15 +46,19 @@ int sourceIndex(qint64 destination, qint64 destinationSize, qint64 sourceSize)
 
 } // namespace
 
-QImage FlattenOverWhite(const QImage &picture)
+QImage FlattenOverWhite(QImage picture)
 {
     if (picture.isNull())
         return {};
     if (!picture.hasAlphaChannel()) {
-        QImage flat = picture.convertToFormat(QImage::Format_BGR888);
-        if (flat.isNull())
-            throwTooLarge(picture.width(), picture.height());
-        return flat;
+        // In place when nobody else holds the picture: a large photo then never needs its decoded
+        // and its 24-bit form in memory at once.
+        const int width = picture.width();
+        const int height = picture.height();
+        picture.convertTo(QImage::Format_BGR888);
+        if (picture.isNull())
+            throwTooLarge(width, height);
+        return picture;
     }
     QImage canvas(picture.size(), QImage::Format_RGB32);
     if (canvas.isNull())
@@ -107,18 +111,20 @@ QImage StretchNearestClipped(const QImage &source, int width, int height, int le
     return result;
 }
 
-void PreviewComposer::setBase(const QImage &picture)
+void PreviewComposer::setBase(QImage picture)
 {
-    m_base = FlattenOverWhite(picture);
+    m_base = QImage();
+    m_base = FlattenOverWhite(std::move(picture));
     m_lastPreview = QImage();
     // The kept stretch was cut to the old base's size.
     m_stretched = QImage();
 }
 
-void PreviewComposer::setOverlay(const QImage &picture)
+void PreviewComposer::setOverlay(QImage picture)
 {
-    m_overlay = FlattenOverWhite(picture);
+    m_overlay = QImage();
     m_stretched = QImage();
+    m_overlay = FlattenOverWhite(std::move(picture));
 }
 
 // A fresh copy of the base to blend into. A new picture of this size costs more in page faults than
@@ -156,25 +162,53 @@ BitmapView PreviewComposer::stretchedOverlay(qint64 width, qint64 height) const
     return viewOf(m_stretched);
 }
 
+PreviewComposer::Placement PreviewComposer::place(QSize base, QSize overlay, const SliderPositions &sliders, double zoomFactor)
+{
+    const double sx = double(base.width()) / 100;
+    const double sy = double(base.height()) / 100;
+    Placement placement;
+    placement.width = NearestInteger(overlay.width(), zoomFactor);
+    placement.height = NearestInteger(overlay.height(), zoomFactor);
+    placement.y = NearestInteger(sliders.y, sy);
+    placement.x = NearestInteger(sliders.x, sx);
+    placement.visibleWidth = std::clamp<qint64>(std::min<qint64>(placement.width, base.width() - placement.x), 0, base.width());
+    placement.visibleHeight = std::clamp<qint64>(std::min<qint64>(placement.height, base.height() - placement.y), 0, base.height());
+    return placement;
+}
+
 QImage PreviewComposer::compose(const SliderPositions &sliders, double zoomFactor) const
 {
     if (m_base.isNull() || m_overlay.isNull())
         return {};
-    const double sx = double(m_base.width()) / 100;
-    const double sy = double(m_base.height()) / 100;
-    const qint64 w = NearestInteger(m_overlay.width(), zoomFactor);
-    const qint64 h = NearestInteger(m_overlay.height(), zoomFactor);
-    const qint64 y = NearestInteger(sliders.y, sy);
-    const qint64 x = NearestInteger(sliders.x, sx);
-
-    const qint64 clipWidth = std::clamp<qint64>(std::min<qint64>(w, m_base.width() - x), 0, m_base.width());
-    const qint64 clipHeight = std::clamp<qint64>(std::min<qint64>(h, m_base.height() - y), 0, m_base.height());
-    if (clipWidth == 0 || clipHeight == 0)
+    const Placement placement = place(m_base.size(), m_overlay.size(), sliders, zoomFactor);
+    if (placement.visibleWidth == 0 || placement.visibleHeight == 0)
         return {};
-    const BitmapView overlay = stretchedOverlay(w, h);
+    const BitmapView overlay = stretchedOverlay(placement.width, placement.height);
 
     QImage blended = blendTarget();
-    const bool overlapped = BlendBitmap24(viewOf(blended), overlay, int(x), int(y), sliders.transparency);
+    const bool overlapped = BlendBitmap24(viewOf(blended), overlay, int(placement.x), int(placement.y), sliders.transparency);
     m_lastPreview = blended;
+    return overlapped ? blended : QImage();
+}
+
+QImage PreviewComposer::takeComposed(const SliderPositions &sliders, double zoomFactor)
+{
+    QImage blended = std::exchange(m_base, QImage());
+    QImage overlay = std::exchange(m_overlay, QImage());
+    m_stretched = m_lastPreview = QImage();
+    if (blended.isNull() || overlay.isNull())
+        return {};
+    const Placement placement = place(blended.size(), overlay.size(), sliders, zoomFactor);
+    if (placement.visibleWidth == 0 || placement.visibleHeight == 0)
+        return {};
+    // The kernel never reads overlay pixels beyond the base's right or bottom edge, so the stretch
+    // stops there; a picture at its own size is blended as it is.
+    if (placement.width != overlay.width() || placement.height != overlay.height()) {
+        QImage visible = StretchNearestClipped(overlay, int(std::max<qint64>(placement.width, 1)),
+                                               int(std::max<qint64>(placement.height, 1)), 0, 0,
+                                               int(placement.visibleWidth), int(placement.visibleHeight));
+        overlay = std::move(visible);
+    }
+    const bool overlapped = BlendBitmap24(viewOf(blended), viewOf(overlay), int(placement.x), int(placement.y), sliders.transparency);
     return overlapped ? blended : QImage();
 }

@@ -16,9 +16,10 @@ struct SliderPositions {
 class PreviewComposer
 {
 public:
-    // The pictures as loaded; each is flattened over white into 24 bits once, here.
-    void setBase(const QImage &picture);
-    void setOverlay(const QImage &picture);
+    // The pictures as loaded; each is flattened over white into 24 bits once, here. A picture
+    // handed over with std::move and held nowhere else is converted in its own memory.
+    void setBase(QImage picture);
+    void setOverlay(QImage picture);
 
     const QImage &base() const { return m_base; }
     const QImage &overlay() const { return m_overlay; }
@@ -28,7 +29,22 @@ public:
     // result before asking for the next one and its buffer is reused instead of allocated anew.
     QImage compose(const SliderPositions &sliders, double zoomFactor) const;
 
+    // The same picture as compose(), for a caller that needs nothing more: the base itself is
+    // blended instead of a copy, only the visible part of the overlay is stretched, and the
+    // composer lets go of both pictures. Composing again needs new ones.
+    QImage takeComposed(const SliderPositions &sliders, double zoomFactor);
+
 private:
+    // Where the scaled overlay (width × height) falls on the base, and how much of it shows.
+    struct Placement {
+        qint64 width = 0;
+        qint64 height = 0;
+        qint64 x = 0;
+        qint64 y = 0;
+        qint64 visibleWidth = 0;
+        qint64 visibleHeight = 0;
+    };
+    static Placement place(QSize base, QSize overlay, const SliderPositions &sliders, double zoomFactor);
     QImage blendTarget() const;
     BitmapView stretchedOverlay(qint64 width, qint64 height) const;
 
@@ -44,7 +60,7 @@ private:
 };
 
 // A picture flattened over white into 24 bits (Format_BGR888); throws when it cannot be allocated.
-QImage FlattenOverWhite(const QImage &picture);
+QImage FlattenOverWhite(QImage picture);
 
 // Nearest-neighbour stretch of source to width × height, producing only the columns and rows from
 // (left, top) of size clipWidth × clipHeight: exactly those pixels of the whole stretched picture.

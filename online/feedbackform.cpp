@@ -1,6 +1,7 @@
 #include "online/feedbackform.h"
 
 #include "app/busycursor.h"
+#include "app/errorguard.h"
 #include "app/identity.h"
 #include "app/prompts.h"
 #include "app/translate.h"
@@ -11,6 +12,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QShortcut>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -60,11 +62,33 @@ TFeedbackForm::TFeedbackForm(const FeedbackService &service, QWidget *parent)
     for (QObject *watched : std::initializer_list<QObject *>{ui->Panel4, ui->Image1, ui->Panel5, ui->Image2, ui->Memo1,
                                                              ui->Edit1, ui->BitBtn1})
         watched->installEventFilter(this);
-    connect(ui->BitBtn1, &QPushButton::clicked, this, &TFeedbackForm::BitBtn1Click);
+    connect(ui->BitBtn1, &QPushButton::clicked, this, Guarded(this, &TFeedbackForm::BitBtn1Click));
     connect(ui->Memo1->document(), &QTextDocument::contentsChange, this, &TFeedbackForm::Memo1Change);
     connect(ui->Memo1, &QPlainTextEdit::textChanged, this, &TFeedbackForm::limitMemoLength);
 
     FormCreate();
+
+    // The choice panels take no focus, so the keyboard reaches them through shortcuts of their own,
+    // named in their tool tips and accessible descriptions.
+    const struct {
+        QLabel *panel;
+        QLabel *otherPanel;
+        QKeySequence key;
+    } choices[] = {{ui->Panel4, ui->Panel5, QKeySequence(Qt::ALT | Qt::Key_L)},
+                   {ui->Panel5, ui->Panel4, QKeySequence(Qt::ALT | Qt::Key_D)}};
+    for (const auto &choice : choices) {
+        auto *shortcut = new QShortcut(choice.key, this);
+        connect(shortcut, &QShortcut::activated, this,
+                [this, panel = choice.panel, other = choice.otherPanel] { togglePanel(panel, other); });
+        const QString hint = choice.panel->text() + QStringLiteral(" (") + choice.key.toString(QKeySequence::NativeText)
+                             + QLatin1Char(')');
+        choice.panel->setToolTip(hint);
+        choice.panel->setAccessibleName(choice.panel->text());
+        choice.panel->setAccessibleDescription(hint);
+    }
+    ui->Memo1->setAccessibleName(ui->Label2->text());
+    ui->Edit1->setAccessibleName(ui->Label3->text());
+    ui->Label3->setBuddy(ui->Edit1);
 
     setFixedSize(525, 326);
     const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();

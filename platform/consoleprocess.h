@@ -1,12 +1,17 @@
 #pragma once
 // One command line run through the system's command interpreter as a hidden child process whose
 // standard output and standard error share one pipe. It never has our terminal: its standard input
-// is empty, and it runs in a process group of its own, so a program started from a terminal in the
-// background is not stopped by the system when the command touches the terminal, and stop() ends
-// the command together with everything it started.
+// is empty, or a second pipe that we write, and it runs in a process group of its own, so a program
+// started from a terminal in the background is not stopped by the system when the command touches
+// the terminal, and stop() ends the command together with everything it started.
 
 #include <QByteArray>
 #include <QString>
+
+#include <functional>
+
+// What the child reads: nothing (the empty device), or what writeInput() writes.
+enum class ChildInput { Empty, Pipe };
 
 class ConsoleProcess
 {
@@ -20,7 +25,16 @@ public:
     // Starts the interpreter on commandLine with folder as its current folder; the child's search
     // path starts with that folder, so a program placed there is found first. False when the child
     // cannot be started (for example when the folder does not exist); nothing is left open then.
-    bool start(const QString &commandLine, const QString &folder);
+    // With ChildInput::Pipe the child reads what writeInput() writes.
+    bool start(const QString &commandLine, const QString &folder, ChildInput input = ChildInput::Empty);
+
+    // Writes all of data to the child's standard input, blocking while the pipe is full. What the
+    // child writes meanwhile goes to onOutput, so a child that talks while it reads never waits for
+    // us. False when the child no longer reads (it ended, or closed its input) or there is no pipe.
+    bool writeInput(const char *data, qsizetype size, const std::function<void(const QByteArray &)> &onOutput);
+
+    // The child sees the end of its input.
+    void closeInput();
 
     // Blocks until the child (or anything it started) writes, and returns at most maxBytes of it.
     // Empty once every writer has closed the pipe, or when nothing was started.
@@ -40,6 +54,8 @@ public:
 
 private:
     int readFd = -1;
+    int writeFd = -1;
+    bool outputEnded = false;
     long long childId = -1;   // process id while the child is running and not yet waited for
 };
 

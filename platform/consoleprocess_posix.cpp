@@ -8,6 +8,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -61,6 +62,7 @@ public:
 
 ConsoleProcess::~ConsoleProcess()
 {
+    closeInput();
     if (readFd >= 0)
         ::close(readFd);
     // Only reached with the child running when the caller gave up on it (an error passed): it
@@ -71,7 +73,7 @@ ConsoleProcess::~ConsoleProcess()
     }
 }
 
-bool ConsoleProcess::start(const QString &commandLine, const QString &folder)
+bool ConsoleProcess::start(const QString &commandLine, const QString &folder, ChildInput input)
 {
     if (childId > 0 || readFd >= 0)
         return false;
@@ -79,6 +81,12 @@ bool ConsoleProcess::start(const QString &commandLine, const QString &folder)
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
         return false;
+    int inputFds[2] = {-1, -1};
+    if (input == ChildInput::Pipe && ::pipe2(inputFds, O_CLOEXEC) != 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return false;
+    }
 
     const QByteArray command = commandLine.toLocal8Bit();
     const QByteArray directory = folder.toLocal8Bit();
@@ -103,11 +111,14 @@ bool ConsoleProcess::start(const QString &commandLine, const QString &folder)
     posix_spawnattr_setsigdefault(&setup.attributes, &defaults);
     posix_spawnattr_setsigmask(&setup.attributes, &noneBlocked);
     // A process group of its own, so that stopping the command (or an interruption) reaches the
-    // interpreter and whatever it started, and the terminal's Ctrl-C reaches only us. Without
+    // interpreter and whatever it started, and the terminal's Ctrl-C reaches only us. Never our
     // standard input: a program in a background group that touches the terminal would be stopped
-    // by the system, and us with it.
+    // by the system, and us with it. It reads our pipe when we feed it, the empty device otherwise.
     posix_spawnattr_setpgroup(&setup.attributes, 0);
-    posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (input == ChildInput::Pipe)
+        posix_spawn_file_actions_adddup2(&setup.actions, inputFds[0], STDIN_FILENO);
+    else
+        posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
     const bool interruptible = interruptionsCaught();
 
@@ -119,15 +130,107 @@ bool ConsoleProcess::start(const QString &commandLine, const QString &folder)
 
     // Only the child keeps the write end, so the pipe ends when it and its own children are done.
     ::close(fds[1]);
+    if (inputFds[0] >= 0)
+        ::close(inputFds[0]);
     if (failure != 0) {
         ::close(fds[0]);
+        if (inputFds[1] >= 0)
+            ::close(inputFds[1]);
         return false;
     }
     readFd = fds[0];
+    outputEnded = false;
+    if (inputFds[1] >= 0) {
+        // Our end never blocks, so that writeInput can read the child's output between writes. A
+        // pipe of a megabyte (the usual limit for a user) rather than 64 KiB: a child that reads
+        // pictures then takes one in a few reads instead of hundreds. Failing that, the default.
+        ::fcntl(inputFds[1], F_SETFL, ::fcntl(inputFds[1], F_GETFL) | O_NONBLOCK);
+        ::fcntl(inputFds[1], F_SETPIPE_SZ, 1 << 20);
+        writeFd = inputFds[1];
+    }
     childId = pid;
     if (interruptible)
         setInterruptibleCommand(pid);
     return true;
+}
+
+namespace {
+
+// A write to a pipe nobody reads raises SIGPIPE, which would end the whole program. While it is
+// blocked in this thread the write fails with EPIPE instead, and the signal it left pending is
+// taken away before the mask is restored.
+class BrokenPipeGuard
+{
+public:
+    BrokenPipeGuard()
+    {
+        sigemptyset(&m_pipe);
+        sigaddset(&m_pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &m_pipe, &m_previous);
+    }
+    ~BrokenPipeGuard()
+    {
+        if (m_broken) {
+            const timespec now{0, 0};
+            while (sigtimedwait(&m_pipe, nullptr, &now) < 0 && errno == EINTR) {
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
+    }
+    void noteBrokenPipe() { m_broken = true; }
+
+private:
+    sigset_t m_pipe;
+    sigset_t m_previous;
+    bool m_broken = false;
+};
+
+} // namespace
+
+bool ConsoleProcess::writeInput(const char *data, qsizetype size, const std::function<void(const QByteArray &)> &onOutput)
+{
+    if (writeFd < 0)
+        return false;
+    BrokenPipeGuard guard;
+    while (size > 0) {
+        pollfd fds[2] = {{writeFd, POLLOUT, 0}, {outputEnded ? -1 : readFd, POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
+            const QByteArray output = read(64 * 1024);
+            if (output.isEmpty())
+                outputEnded = true;
+            else
+                onOutput(output);
+        }
+        if (fds[0].revents & (POLLERR | POLLHUP)) {
+            guard.noteBrokenPipe();
+            return false;
+        }
+        if (!(fds[0].revents & POLLOUT))
+            continue;
+        const ssize_t written = ::write(writeFd, data, size_t(size));
+        if (written < 0) {
+            if (errno == EINTR || errno == EAGAIN)
+                continue;
+            if (errno == EPIPE)
+                guard.noteBrokenPipe();
+            return false;
+        }
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+void ConsoleProcess::closeInput()
+{
+    if (writeFd >= 0)
+        ::close(writeFd);
+    writeFd = -1;
 }
 
 QByteArray ConsoleProcess::read(qsizetype maxBytes)

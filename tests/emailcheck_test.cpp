@@ -2,12 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 struct EmailCase {
     const char *address; // UTF-8
     bool valid;
 };
+
+void PrintTo(const EmailCase &c, std::ostream *out)
+{
+    *out << '"' << c.address << '"';
+}
 
 class EmailCheckTest : public testing::TestWithParam<EmailCase>
 {
@@ -41,6 +48,8 @@ INSTANTIATE_TEST_SUITE_P(Addresses, EmailCheckTest,
                              EmailCase{"a@.c", false},
                              EmailCase{"a@@b.c", false},
                              EmailCase{"a@b_c.d", false},         // "_" only before the at sign
+                             EmailCase{"a@b.c_d", false},         // nor after the point
+                             EmailCase{"a@b.c\n", false},         // the end is the end, not a final line break
                              EmailCase{"a@b.c\nx@y.z", false},    // one line, start to end
                              EmailCase{"<a@b.c>", false}));
 

@@ -256,8 +256,33 @@ TEST(FrameFiles, FrameKeepsThePreviewPixels)
             picture.setPixelColor(x, y, QColor(x * 30, y * 50, (x + y) * 17));
     const QString name = frameFileName(folder.path() + QLatin1Char('/'), 12);
     EXPECT_TRUE(name.endsWith(QStringLiteral("/12.png")));
-    writeFrame(picture, name);
-    EXPECT_EQ(QImage(name).convertToFormat(QImage::Format_RGB888), picture.convertToFormat(QImage::Format_RGB888));
+    for (const FrameStorage storage : {FrameStorage::Stored, FrameStorage::Compressed}) {
+        writeFrame(picture, name, storage);
+        EXPECT_EQ(QImage(name).convertToFormat(QImage::Format_RGB888), picture.convertToFormat(QImage::Format_RGB888));
+    }
+}
+
+TEST(FrameFiles, FramesAreStoredOnlyWhenAllOfThemTakeAtMostHalfTheFreeSpace)
+{
+    // A stored 1920 x 1080 frame is 1080 rows of 1 + 5760 bytes: 6 221 880 bytes, plus a little.
+    const QSize hd(1920, 1080);
+    const qint64 storedHd = 1080 * (1 + 3 * 1920);
+    struct Case {
+        qint64 freeBytes;
+        int frames;
+        FrameStorage expected;
+    };
+    const Case cases[] = {
+        {3 * storedHd * 126, 126, FrameStorage::Stored},
+        {2 * storedHd * 126, 126, FrameStorage::Compressed}, // the overhead tips it over
+        {storedHd * 126, 126, FrameStorage::Compressed},
+        {3 * storedHd, 1, FrameStorage::Stored},
+        {0, 1, FrameStorage::Compressed},
+        {40'000'000'000, 251, FrameStorage::Stored},        // a 4K fade on a roomy disk: 6.3 GB
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(frameStorageFor(c.freeBytes, c.frames == 251 ? QSize(3840, 2160) : hd, c.frames), c.expected)
+            << c.freeBytes << " " << c.frames;
 }
 
 } // namespace

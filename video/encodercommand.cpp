@@ -19,16 +19,31 @@ QString frameDurationText()
     return QString::number(frameDurationMs / 1000.0, 'g', 15);
 }
 
-QString EncoderCommand(const QString &outputPath)
+namespace {
+
+// The input rate, then input, then the options that make the video: one text for both inputs, so
+// the two ways of exporting cannot drift apart.
+QString encoderCommandFor(const QString &input, const QString &outputPath)
 {
-    // Frames are numbered from 1; start number 0 still finds them, the encoder looks a few ahead.
-    const QString options = QStringLiteral(
-        " -start_number 0 -i %d.png -vcodec mpeg4 -vf \"fps=25,format=yuv420p\" -y ");
+    const QString options = QStringLiteral(" -vcodec mpeg4 -vf \"fps=25,format=yuv420p\" -y ");
     const QString webmOptions = QFileInfo(outputPath).suffix().toLower() == QLatin1String("webm")
                                     ? QStringLiteral("-vcodec libvpx -acodec libvorbis")
                                     : QString();
-    return encoderProgramName() + QStringLiteral(" -r 1/") + frameDurationText() + options + webmOptions
+    return encoderProgramName() + QStringLiteral(" -r 1/") + frameDurationText() + input + options + webmOptions
            + QLatin1Char(' ') + QLatin1Char(' ') + quoteForInterpreter(outputPath);
+}
+
+} // namespace
+
+QString EncoderCommand(const QString &outputPath)
+{
+    // Frames are numbered from 1; start number 0 still finds them, the encoder looks a few ahead.
+    return encoderCommandFor(QStringLiteral(" -start_number 0 -i %d.png"), outputPath);
+}
+
+QString StreamEncoderCommand(const QString &outputPath)
+{
+    return encoderCommandFor(QStringLiteral(" -f image2pipe -vcodec png -i pipe:0"), outputPath);
 }
 
 int encodedFrameCount(int frameCount)

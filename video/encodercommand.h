@@ -17,3 +17,9 @@ QString EncoderCommand(const QString &outputPath);
 // How many frames the encoder's video holds for frameCount input frames: its rate filter turns
 // 20 frames a second into 25 by repeating some.
 int encodedFrameCount(int frameCount);
+
+// The same video from frames that arrive on the encoder's standard input instead of as files: PNG
+// pictures one after another. Stored ones cost next to nothing to write and to read, and the
+// encoder decodes them exactly as it decodes the files: raw rows would take another conversion
+// path in the encoder, whose results differ in the last bits at widths such as 715.
+QString StreamEncoderCommand(const QString &outputPath);

@@ -13,6 +13,7 @@
 
 #include <QFileInfo>
 
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -51,12 +52,17 @@ int writeFrames(const FadeVideoJob &job, const FadeVideoHooks &hooks, const QStr
     // Frames are compressed and written on other cores while the sweep composes the next one;
     // all of them are on disk before the encoder starts.
     FrameWriter writer;
+    std::optional<FrameStorage> storage;
     int number = 0;
     for (int transparency = job.maximum; transparency >= job.position; --transparency) {
         hooks.setTransparency(transparency);
         hooks.processEvents();
         throwIfCancelled(hooks);
-        writer.write(hooks.currentPicture(), frameFileName(folder, ++number));
+        const QImage picture = hooks.currentPicture();
+        // Stored frames when the disk has room for all of them, decided once the size is known.
+        if (!storage)
+            storage = frameStorageIn(folder, picture.size(), job.maximum - job.position + 1);
+        writer.write(picture, frameFileName(folder, ++number), *storage);
     }
     writer.finish();
     return number;

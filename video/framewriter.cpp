@@ -15,15 +15,15 @@ FrameWriter::~FrameWriter()
     m_pool.waitForDone();
 }
 
-void FrameWriter::write(const QImage &picture, const QString &fileName)
+void FrameWriter::write(const QImage &picture, const QString &fileName, FrameStorage storage)
 {
     if (picture.isNull()) {
         // Reported here, in order, with the writer's own message.
-        writeFrame(picture, fileName);
+        writeFrame(picture, fileName, storage);
     }
     rethrowFirstError();
     m_slots.acquire();
-    m_pool.start([this, picture, fileName] {
+    m_pool.start([this, picture, fileName, storage] {
         {
             const std::lock_guard<std::mutex> lock(m_mutex);
             if (m_firstError) {
@@ -33,7 +33,7 @@ void FrameWriter::write(const QImage &picture, const QString &fileName)
             }
         }
         try {
-            writeFrame(picture, fileName);
+            writeFrame(picture, fileName, storage);
         } catch (...) {
             const std::lock_guard<std::mutex> lock(m_mutex);
             if (!m_firstError)

@@ -2,6 +2,8 @@
 // Writes the frames of a video export on worker threads, so the sweep composes the next frame
 // while earlier ones are compressed and written. The sweep still decides what each frame shows.
 
+#include "video/framefiles.h"
+
 #include <QImage>
 #include <QSemaphore>
 #include <QString>
@@ -21,9 +23,9 @@ public:
     FrameWriter(const FrameWriter &) = delete;
     FrameWriter &operator=(const FrameWriter &) = delete;
 
-    // Queues picture to be written as fileName (see writeFrame). Throws at once for an empty
+    // Queues picture to be written as fileName, stored or compressed (see writeFrame). Throws at once for an empty
     // picture, and throws the first error of an earlier frame; waits while the queue is full.
-    void write(const QImage &picture, const QString &fileName);
+    void write(const QImage &picture, const QString &fileName, FrameStorage storage = FrameStorage::Stored);
 
     // Returns when every queued frame is on disk; throws the first error of any of them.
     void finish();

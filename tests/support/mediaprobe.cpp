@@ -64,3 +64,20 @@ QImage lastVideoFrame(const QString &fileName)
     // The clips in tests are short: reversing them in memory is the simplest way to the end.
     return decodeOneFrame(fileName, {QStringLiteral("-vf"), QStringLiteral("reverse")});
 }
+
+QStringList decodedFrameDigests(const QString &fileName)
+{
+    QProcess process;
+    process.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), fileName,
+                                             QStringLiteral("-f"), QStringLiteral("framemd5"), QStringLiteral("-")});
+    const bool ended = process.waitForFinished(60000);
+    if (!ended || process.exitCode() != 0)
+        throw std::runtime_error("ffmpeg cannot decode " + fileName.toStdString() + ": "
+                                 + process.readAllStandardError().toStdString());
+    QStringList digests;
+    const QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'));
+    for (const QString &line : lines)
+        if (!line.isEmpty() && !line.startsWith(QLatin1Char('#')))
+            digests.append(line);
+    return digests;
+}

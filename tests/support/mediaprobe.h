@@ -3,6 +3,7 @@
 
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 // The container's duration in seconds; fails the running test when ffprobe cannot read the file.
 double videoDuration(const QString &fileName);
@@ -15,3 +16,7 @@ QImage firstVideoFrame(const QString &fileName);
 
 // The video's last frame, decoded; fails the running test when there is none.
 QImage lastVideoFrame(const QString &fileName);
+
+// One line per decoded video frame (stream, timestamps, size, MD5 of its pixels), as ffmpeg's
+// framemd5 muxer gives it: equal lists mean equal videos as a viewer sees them.
+QStringList decodedFrameDigests(const QString &fileName);

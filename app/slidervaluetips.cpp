@@ -1,0 +1,45 @@
+#include "app/slidervaluetips.h"
+
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QToolTip>
+
+QString sliderValueText(const QString &caption, int value, const QString &unit)
+{
+    QString text = caption + QStringLiteral(": ") + QString::number(value);
+    if (!unit.isEmpty())
+        text += QLatin1Char(' ') + unit;
+    return text;
+}
+
+SliderValueTip::SliderValueTip(QSlider *slider, const QString &caption, const QString &unit)
+    : QObject(slider)
+    , m_slider(slider)
+    , m_caption(caption)
+    , m_unit(unit)
+{
+    connect(slider, &QSlider::valueChanged, this, &SliderValueTip::update);
+    connect(slider, &QSlider::sliderPressed, this, [this] { update(m_slider->value()); });
+    update(slider->value());
+}
+
+void SliderValueTip::update(int value)
+{
+    const QString text = sliderValueText(m_caption, value, m_unit);
+    m_slider->setToolTip(text);
+    // While the handle is dragged (or moved by keys with the focus on it) the tip follows it.
+    if (!m_slider->isSliderDown() && !m_slider->hasFocus())
+        return;
+    if (!m_slider->isVisible())
+        return;
+    QStyleOptionSlider option;
+    option.initFrom(m_slider);
+    option.orientation = m_slider->orientation();
+    option.minimum = m_slider->minimum();
+    option.maximum = m_slider->maximum();
+    option.sliderPosition = value;
+    option.sliderValue = value;
+    const QRect handle = m_slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, m_slider);
+    QToolTip::showText(m_slider->mapToGlobal(handle.bottomLeft()), text, m_slider);
+}

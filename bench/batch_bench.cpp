@@ -1,0 +1,140 @@
+// zentrova-cli batch on a manifest of picture rows (and a few video rows), with one row at a time
+// (-j 1) against two (-j 2), as whole program runs in the same run; and the program's peak memory
+// for a manifest of 1,000 rows against one of 100,000, which stays the same because rows are
+// streamed. Wall time: the rows run on worker threads and the encoder is a child process.
+// Run with: tools/bench batch
+
+#include "benchreporter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
+#include <spawn.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+constexpr int pictureRows = 100;
+constexpr int videoRows = 2;
+
+QImage gradient(int width, int height, int seed)
+{
+    QImage picture(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+            picture.setPixel(x, y, qRgb((x + seed * 40) % 256, (y + seed * 90) % 256, (x ^ y) % 256));
+    }
+    return picture;
+}
+
+// Runs zentrova-cli with arguments, silenced; its exit status and peak memory in kilobytes.
+struct ChildRun {
+    int status = -1;
+    long peakKilobytes = 0;
+};
+
+ChildRun runCli(const std::vector<QByteArray> &arguments)
+{
+    std::vector<char *> argv{const_cast<char *>(ZENTROVA_CLI)};
+    for (const QByteArray &argument : arguments)
+        argv.push_back(const_cast<char *>(argument.constData()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    ChildRun run;
+    if (posix_spawn(&pid, ZENTROVA_CLI, &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        rusage usage = {};
+        if (::wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status)) {
+            run.status = WEXITSTATUS(status);
+            run.peakKilobytes = usage.ru_maxrss;
+        }
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    return run;
+}
+
+void writeFile(const QString &fileName, const QByteArray &text)
+{
+    QFile file(fileName);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(text);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir root;
+    const QDir folder(root.path());
+    gradient(1280, 720, 1).save(folder.filePath(QStringLiteral("base.png")));
+    gradient(640, 480, 2).save(folder.filePath(QStringLiteral("overlay.png")));
+    folder.mkdir(QStringLiteral("out"));
+
+    QByteArray manifest = "base,overlay,output,transparency,x,kind\n";
+    for (int i = 0; i < pictureRows; ++i)
+        manifest += "base.png,overlay.png,out/" + QByteArray::number(i) + (i % 2 ? ".jpg," : ".png,") + QByteArray::number(i % 251) + ","
+                    + QByteArray::number(i % 60) + ",picture\n";
+    for (int i = 0; i < videoRows; ++i)
+        manifest += "base.png,overlay.png,out/v" + QByteArray::number(i) + ".mp4,200,10,video\n";
+    const QByteArray manifestFile = QFile::encodeName(folder.filePath(QStringLiteral("manifest.csv")));
+    writeFile(QString::fromLocal8Bit(manifestFile), manifest);
+
+    for (const int jobs : {1, 2}) {
+        benchmark::RegisterBenchmark(("Batch/j" + std::to_string(jobs)).c_str(), [&, jobs](benchmark::State &state) {
+            for (auto _ : state) {
+                if (runCli({"batch", manifestFile, "-j", QByteArray::number(jobs)}).status != 0)
+                    state.SkipWithError("the batch failed");
+            }
+        })->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+    }
+
+    // Every row skipped, since its output exists: what is left is reading rows and reporting them.
+    folder.mkdir(QStringLiteral("long"));
+    writeFile(folder.filePath(QStringLiteral("long/done.png")), "x");
+    long peak[2] = {};
+    const int lengths[2] = {1'000, 100'000};
+    for (int i = 0; i < 2; ++i) {
+        QByteArray rows = "base,overlay,output\n";
+        for (int row = 0; row < lengths[i]; ++row)
+            rows += "../base.png,../overlay.png,done.png\n";
+        const QByteArray file = QFile::encodeName(folder.filePath(QStringLiteral("long/manifest%1.csv").arg(lengths[i])));
+        writeFile(QString::fromLocal8Bit(file), rows);
+        const QByteArray report = QFile::encodeName(folder.filePath(QStringLiteral("long/report.jsonl")));
+        benchmark::RegisterBenchmark(("SkippedRows/" + std::to_string(lengths[i])).c_str(), [&, file, report, i](benchmark::State &state) {
+            for (auto _ : state) {
+                const ChildRun run = runCli({"batch", file, "--skip-existing", "--report", report});
+                if (run.status != 0)
+                    state.SkipWithError("the batch failed");
+                peak[i] = std::max(peak[i], run.peakKilobytes);
+            }
+        })->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+    }
+
+    BestTimeReporter reporter(BestTimeReporter::Clock::Wall);
+    if (!runBenchmarks(argc, argv, reporter))
+        return 1;
+
+    const double one = reporter.secondsOf("Batch/j1");
+    const double two = reporter.secondsOf("Batch/j2");
+    if (one > 0 && two > 0)
+        std::printf("\n%d picture and %d video rows: -j 1 %.2f s, -j 2 %.2f s: %.2fx faster with two (best of each)\n",
+                    pictureRows, videoRows, one, two, one / two);
+    if (peak[0] > 0 && peak[1] > 0)
+        std::printf("Peak memory: %d rows %ld KiB, %d rows %ld KiB: %.2fx\n", lengths[0], peak[0], lengths[1], peak[1],
+                    double(peak[1]) / double(peak[0]));
+    return 0;
+}

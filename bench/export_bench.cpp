@@ -1,0 +1,103 @@
+// zentrova-cli compose of two 4K JPEGs (the sample pictures scaled to 3840 x 2160) into a PNG,
+// against the same into a BMP (close to the cost of decoding, blending and writing the bytes at
+// all) and against ImageMagick's blend of the same two files into a PNG, when ImageMagick's
+// convert is installed (tools/bench installs it). Repetitions run interleaved; each prints the
+// median and the spread, then the ratios of the medians. Before that, one compose runs alone and
+// its peak memory is printed per base pixel. Run with: tools/bench export
+
+#include "compositing/graphicsaver.h"
+
+#include "benchreporter.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir root;
+    const QSize size(3840, 2160);
+    const QString base = root.filePath(QStringLiteral("base.jpg"));
+    const QString overlay = root.filePath(QStringLiteral("overlay.jpg"));
+    SaveGraphicAs(QImage(QStringLiteral(":/pictures/sample_base.jpg")).scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
+                  "jpg", base);
+    SaveGraphicAs(QImage(QStringLiteral(":/pictures/sample_overlay.jpg")).scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
+                  "jpg", overlay);
+    const QString png = root.filePath(QStringLiteral("blend.png"));
+    const QString bmp = root.filePath(QStringLiteral("blend.bmp"));
+    const QString magickPng = root.filePath(QStringLiteral("magick.png"));
+
+    // The first child of this process: the largest peak of the children so far is its own.
+    if (!run(QStringLiteral(ZENTROVA_CLI), {QStringLiteral("compose"), base, overlay, QStringLiteral("-o"), png})) {
+        std::fprintf(stderr, "zentrova-cli compose failed.\n");
+        return 1;
+    }
+    rusage children{};
+    getrusage(RUSAGE_CHILDREN, &children);
+    const double basePixels = double(size.width()) * size.height();
+    std::printf("Peak memory of zentrova-cli compose %dx%d to PNG: %.1f MB, %.2f bytes per base pixel\n\n", size.width(),
+                size.height(), children.ru_maxrss / 1024.0, children.ru_maxrss * 1024.0 / basePixels);
+
+    const auto cli = [&](const QString &output) {
+        return [&, output](benchmark::State &state) {
+            for (auto _ : state)
+                if (!run(QStringLiteral(ZENTROVA_CLI), {QStringLiteral("compose"), base, overlay, QStringLiteral("-o"), output}))
+                    state.SkipWithError("zentrova-cli failed");
+        };
+    };
+    benchmark::RegisterBenchmark("CliPng/3840x2160", cli(png))->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
+    benchmark::RegisterBenchmark("CliBmp/3840x2160", cli(bmp))->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
+    const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
+    if (!convert.isEmpty()) {
+        benchmark::RegisterBenchmark("ImageMagickPng/3840x2160", [&](benchmark::State &state) {
+            for (auto _ : state)
+                if (!run(convert, {base, overlay, QStringLiteral("-compose"), QStringLiteral("blend"), QStringLiteral("-define"),
+                                   QStringLiteral("compose:args=50"), QStringLiteral("-composite"), magickPng}))
+                    state.SkipWithError("convert failed");
+        })->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
+    } else {
+        std::printf("ImageMagick's convert is not installed: no comparison with it.\n");
+    }
+
+    std::vector<char *> arguments(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    arguments.insert(arguments.begin() + 1, interleave);
+    int count = int(arguments.size());
+    BestTimeReporter reporter(BestTimeReporter::Clock::Wall);
+    if (!runBenchmarks(count, arguments.data(), reporter))
+        return 1;
+
+    std::printf("\nMedian (fastest - slowest):\n");
+    for (const char *name : {"CliPng", "CliBmp", "ImageMagickPng"}) {
+        const auto spread = reporter.spreadOf(std::string(name) + "/3840x2160");
+        if (spread.median > 0)
+            std::printf("  %-15s %.2f s (%.2f - %.2f)\n", name, spread.median, spread.min, spread.max);
+    }
+    const double ours = reporter.spreadOf("CliPng/3840x2160").median;
+    const double bmpMedian = reporter.spreadOf("CliBmp/3840x2160").median;
+    const double magick = reporter.spreadOf("ImageMagickPng/3840x2160").median;
+    if (ours > 0 && bmpMedian > 0)
+        std::printf("PNG against BMP: %.2fx\n", ours / bmpMedian);
+    if (ours > 0 && magick > 0)
+        std::printf("PNG against ImageMagick: %.2fx\n", ours / magick);
+    return 0;
+}

@@ -1,0 +1,401 @@
+// zentrova-cli batch run as a separate process: a large batch made exactly as compose and video
+// make each row, failures with and without --fail-fast, a bad manifest that stops everything, an
+// interrupted batch resumed with --skip-existing, and shards that together make every row once.
+
+#include "cli/clipictures.h"
+#include "cli/composecommand.h"
+#include "support/mediaprobe.h"
+#include "support/programrun.h"
+#include "support/qtprinters.h"
+#include "support/testfiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <map>
+#include <memory>
+#include <set>
+#include <sys/stat.h>
+
+namespace {
+
+const QString cliProgram = QStringLiteral(ZENTROVA_CLI);
+
+// The rows made here for comparison need what zentrova-cli has: a GUI application object, which
+// also settles the resolution that JPEG files record.
+class GuiApplication : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "batchcommand_test";
+        static char *argv[] = {name, nullptr};
+        m_application = std::make_unique<QGuiApplication>(argc, argv);
+    }
+    void TearDown() override { m_application.reset(); }
+
+private:
+    std::unique_ptr<QGuiApplication> m_application;
+};
+const testing::Environment *const guiApplication = testing::AddGlobalTestEnvironment(new GuiApplication);
+
+QImage gradient(int width, int height, int seed)
+{
+    QImage picture(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+            picture.setPixel(x, y, qRgb((x * 4 + seed * 50) % 256, (y * 5 + seed * 30) % 256, (x * y + seed * 70) % 256));
+    }
+    return picture;
+}
+
+QByteArray contentOf(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+void writeText(const QString &fileName, const QByteArray &text)
+{
+    QDir().mkpath(QFileInfo(fileName).absolutePath());
+    QFile file(fileName);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+}
+
+// The report's lines, by row.
+std::multimap<qint64, QJsonObject> readReport(const QString &fileName)
+{
+    std::multimap<qint64, QJsonObject> rows;
+    QFile file(fileName);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << fileName.toStdString();
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine();
+        EXPECT_TRUE(line.endsWith('\n'));
+        const QJsonObject object = QJsonDocument::fromJson(line).object();
+        EXPECT_TRUE(object.contains(QStringLiteral("seconds"))) << line.toStdString();
+        rows.emplace(object.value(QStringLiteral("row")).toInteger(-1), object);
+    }
+    return rows;
+}
+
+class BatchCommand : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(root.isValid());
+        QDir().mkpath(path("pics"));
+        for (int i = 0; i < 3; ++i)
+            writeTestImage(gradient(64, 48, i), path(QStringLiteral("pics/base%1.png").arg(i)));
+        for (int i = 0; i < 2; ++i)
+            writeTestImage(gradient(40, 30, i + 5), path(QStringLiteral("pics/overlay%1.png").arg(i)));
+    }
+
+    QString path(const QString &name) const { return root.filePath(name); }
+
+    // Runs from the temporary folder's root, so the manifest's relative names are not ours.
+    ProgramRun batch(const QStringList &arguments,
+                     const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment()) const
+    {
+        return runProgram(cliProgram, QStringList{QStringLiteral("batch")} + arguments, root.path(), environment);
+    }
+
+    // A manifest in folder of rows picture rows: base, overlay and sliders varied, some cells empty.
+    QString pictureManifest(const QString &folder, int rows) const
+    {
+        QByteArray text = "output,base,overlay,transparency,zoom,x,y\n";
+        const char *extensions[] = {"png", "bmp", "jpg"};
+        for (int i = 0; i < rows; ++i) {
+            const QByteArray transparency = i % 7 == 0 ? QByteArray() : QByteArray::number(i * 37 % 251);
+            const QByteArray zoom = i % 11 == 0 ? QByteArray() : QByteArray::number(50 + i * 13 % 200);
+            text += "out/" + QByteArray::number(i) + "." + extensions[i % 3] + ",../pics/base" + QByteArray::number(i % 3)
+                    + ".png,../pics/overlay" + QByteArray::number(i % 2) + ".png," + transparency + "," + zoom + ","
+                    + QByteArray::number(i % 50) + "," + QByteArray::number(i * 7 % 60) + "\n";
+        }
+        const QString manifest = path(folder + QStringLiteral("/manifest.csv"));
+        writeText(manifest, text);
+        return manifest;
+    }
+
+    // What compose makes of row i of pictureManifest, with --transparency 60 --zoom 120 given.
+    CliRequest pictureRow(const QString &folder, int i) const
+    {
+        const char *extensions[] = {"png", "bmp", "jpg"};
+        CliRequest request;
+        request.command = CliCommand::Compose;
+        request.base = path(QStringLiteral("pics/base%1.png").arg(i % 3));
+        request.overlay = path(QStringLiteral("pics/overlay%1.png").arg(i % 2));
+        request.output = path(QStringLiteral("%1/out/%2.%3").arg(folder).arg(i).arg(QLatin1String(extensions[i % 3])));
+        request.sliders.transparency = i % 7 == 0 ? 60 : i * 37 % 251;
+        request.sliders.zoom = i % 11 == 0 ? 120 : 50 + i * 13 % 200;
+        request.sliders.x = i % 50;
+        request.sliders.y = i * 7 % 60;
+        return request;
+    }
+
+    QTemporaryDir root;
+};
+
+TEST_F(BatchCommand, EveryRowIsWhatComposeAndVideoMake)
+{
+    constexpr int pictureRows = 500;
+    constexpr int videoRows = 10;
+    const QString manifest = pictureManifest(QStringLiteral("jobs"), pictureRows);
+    // Video rows appended: a kind column is added to the header and picture rows leave it empty.
+    QByteArray text = contentOf(manifest);
+    text.replace("output,base,overlay,transparency,zoom,x,y\n", "output,base,overlay,transparency,zoom,x,y,kind\n");
+    text.replace("\n", ",\n");
+    text.replace("kind,\n", "kind\n");
+    for (int i = 0; i < videoRows; ++i)
+        text += "video/" + QByteArray::number(i) + (i == 0 ? ".webm" : ".mp4") + ",../pics/base" + QByteArray::number(i % 3)
+                + ".png,../pics/overlay1.png," + QByteArray::number(236 + i) + ",,10,20,video\n";
+    writeText(manifest, text);
+    QDir().mkpath(path(QStringLiteral("jobs/out")));
+    QDir().mkpath(path(QStringLiteral("jobs/video")));
+
+    const ProgramRun run = batch({manifest, QStringLiteral("-j"), QStringLiteral("2"), QStringLiteral("--transparency"), QStringLiteral("60"),
+                                  QStringLiteral("--zoom=120"), QStringLiteral("--report"), path(QStringLiteral("report.jsonl"))});
+    ASSERT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+    EXPECT_TRUE(run.standardError.isEmpty()) << run.standardError.toStdString();
+    EXPECT_TRUE(run.standardOutput.startsWith(QStringLiteral("510 rows: 510 done, 0 skipped, 0 failed, in "))) << run.standardOutput.toStdString();
+
+    for (int i = 0; i < pictureRows; ++i) {
+        const CliRequest request = pictureRow(QStringLiteral("jobs"), i);
+        CliRequest alone = request;
+        alone.output = path(QStringLiteral("alone.") + QFileInfo(request.output).suffix());
+        RunComposeCommand(alone);
+        ASSERT_EQ(contentOf(request.output), contentOf(alone.output)) << "row " << i;
+    }
+    for (int i = 0; i < videoRows; ++i) {
+        const QString output = path(QStringLiteral("jobs/video/%1.%2").arg(i).arg(QLatin1String(i == 0 ? "webm" : "mp4")));
+        const QString alone = path(QStringLiteral("alone.") + QFileInfo(output).suffix());
+        const ProgramRun video = runProgram(cliProgram, {QStringLiteral("video"), path(QStringLiteral("pics/base%1.png").arg(i % 3)),
+                                                         path(QStringLiteral("pics/overlay1.png")), QStringLiteral("-o"), alone,
+                                                         QStringLiteral("--transparency"), QString::number(236 + i),
+                                                         QStringLiteral("--zoom"), QStringLiteral("120"), QStringLiteral("--x"),
+                                                         QStringLiteral("10"), QStringLiteral("--y"), QStringLiteral("20")});
+        ASSERT_EQ(video.exitCode, 0) << video.standardError.toStdString();
+        const QByteArray made = contentOf(output);
+        EXPECT_FALSE(made.isEmpty()) << output.toStdString();
+        if (i > 0) {
+            EXPECT_EQ(made, contentOf(alone)) << output.toStdString();
+            continue;
+        }
+        // WebM files carry a random segment id, so the two are compared by what they show.
+        EXPECT_EQ(videoCodec(output), videoCodec(alone));
+        EXPECT_DOUBLE_EQ(videoDuration(output), videoDuration(alone));
+        EXPECT_EQ(lastVideoFrame(output), lastVideoFrame(alone));
+    }
+
+    const auto report = readReport(path(QStringLiteral("report.jsonl")));
+    ASSERT_EQ(report.size(), size_t(pictureRows + videoRows));
+    for (qint64 row = 0; row < pictureRows + videoRows; ++row) {
+        ASSERT_EQ(report.count(row), 1u) << row;
+        const QJsonObject &line = report.find(row)->second;
+        EXPECT_EQ(line.value(QStringLiteral("status")).toString(), QStringLiteral("done"));
+        EXPECT_EQ(line.value(QStringLiteral("line")).toInteger(), row + 2);
+    }
+    EXPECT_EQ(report.find(3)->second.value(QStringLiteral("output")).toString(), pictureRow(QStringLiteral("jobs"), 3).output);
+}
+
+TEST_F(BatchCommand, FailedRowsAreToldAndTheRestGoOnUnlessFailingFast)
+{
+    QByteArray text = "base,overlay,output\n";
+    for (int i = 0; i < 6; ++i)
+        text += "../pics/base0.png,../pics/" + QByteArray(i == 2 ? "missing.png" : "overlay0.png") + ",out/" + QByteArray::number(i) + ".png\n";
+    const struct {
+        const char *option;
+        std::set<int> made;
+        const char *summary;
+    } cases[] = {
+        {"--keep-going", {0, 1, 3, 4, 5}, "6 rows: 5 done, 0 skipped, 1 failed, in"},
+        {"--fail-fast", {0, 1}, "6 rows: 2 done, 0 skipped, 1 failed, 3 not made, in"},
+    };
+    for (const auto &c : cases) {
+        const QString folder = QString::fromLatin1(c.option + 2);
+        const QString manifest = path(folder + QStringLiteral("/manifest.csv"));
+        writeText(manifest, text);
+        QDir().mkpath(path(folder + QStringLiteral("/out")));
+        const QString reportFile = path(folder + QStringLiteral("/report.jsonl"));
+        // One row at a time, so that "after the failure" means the rows below it.
+        const ProgramRun run = batch({QLatin1String(c.option), QStringLiteral("-j1"), manifest, QStringLiteral("--report"), reportFile});
+        EXPECT_EQ(run.exitCode, 1) << c.option;
+        EXPECT_TRUE(run.standardOutput.startsWith(QLatin1String(c.summary))) << run.standardOutput.toStdString();
+        const QString missing = path(folder + QStringLiteral("/../pics/missing.png"));
+        EXPECT_TRUE(run.standardError.startsWith(QStringLiteral("zentrova-cli: line 4: "))) << run.standardError.toStdString();
+        EXPECT_TRUE(run.standardError.contains(QDir::cleanPath(missing)) || run.standardError.contains(missing))
+            << run.standardError.toStdString();
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(QFile::exists(path(folder + QStringLiteral("/out/%1.png").arg(i))), c.made.count(i) == 1) << c.option << " row " << i;
+
+        const auto report = readReport(reportFile);
+        EXPECT_EQ(report.size(), c.made.size() + 1);
+        ASSERT_EQ(report.count(2), 1u);
+        const QJsonObject failed = report.find(2)->second;
+        EXPECT_EQ(failed.value(QStringLiteral("status")).toString(), QStringLiteral("failed"));
+        EXPECT_TRUE(failed.value(QStringLiteral("message")).toString().contains(QStringLiteral("missing.png")));
+    }
+}
+
+TEST_F(BatchCommand, WrongManifestOrOptionsExitWithTwoBeforeAnyRow)
+{
+    const QString manifest = path(QStringLiteral("jobs/manifest.csv"));
+    writeText(manifest, "base,overlay,output,transparency\n"
+                        "../pics/base0.png,../pics/overlay0.png,a.png,10\n"
+                        "../pics/base0.png,../pics/overlay0.png,b.png,20\n"
+                        "../pics/base0.png,../pics/overlay0.png,c.png,260\n");
+    const struct {
+        QStringList arguments;
+        const char *message;
+    } cases[] = {
+        {{manifest}, "line 4, column 4 (transparency): takes a whole number from 0 to 250, not \"260\""},
+        {{path(QStringLiteral("none.csv"))}, "Cannot read the manifest"},
+        {{manifest, QStringLiteral("-j"), QStringLiteral("0")}, "-j takes a whole number from 1 to 1024"},
+        {{manifest, QStringLiteral("--shard"), QStringLiteral("3/3")}, "--shard 3/3 is no shard"},
+        {{manifest, QStringLiteral("--opacity"), QStringLiteral("3")}, "unknown option \"--opacity\""},
+        {{}, "batch takes one MANIFEST; 0 given"},
+    };
+    for (const auto &c : cases) {
+        const ProgramRun run = batch(c.arguments);
+        EXPECT_EQ(run.exitCode, 2) << c.message;
+        EXPECT_TRUE(run.standardError.contains(QString::fromUtf8(c.message))) << run.standardError.toStdString();
+        EXPECT_TRUE(run.standardOutput.isEmpty()) << run.standardOutput.toStdString();
+    }
+    EXPECT_EQ(QDir(path(QStringLiteral("jobs"))).entryList(QDir::Files), QStringList{QStringLiteral("manifest.csv")});
+}
+
+// Rows made so far are the finished ones: a rerun with --skip-existing makes only the rest, and
+// leaves the files it skips untouched.
+TEST_F(BatchCommand, InterruptedBatchResumesWithoutRedoingRows)
+{
+    constexpr int rows = 150;
+    // Larger pictures, so that the batch is still busy when the interruption comes.
+    writeTestImage(gradient(900, 700, 1), path(QStringLiteral("pics/base0.png")));
+    writeTestImage(gradient(900, 700, 2), path(QStringLiteral("pics/base1.png")));
+    writeTestImage(gradient(900, 700, 3), path(QStringLiteral("pics/base2.png")));
+    const QString manifest = pictureManifest(QStringLiteral("jobs"), rows);
+    const QString out = path(QStringLiteral("jobs/out"));
+    QDir().mkpath(out);
+
+    QProcess first;
+    first.setWorkingDirectory(root.path());
+    first.start(cliProgram, {QStringLiteral("batch"), manifest, QStringLiteral("-j"), QStringLiteral("2")});
+    ASSERT_TRUE(first.waitForStarted());
+    for (int i = 0; i < 60000 && QDir(out).entryList(QDir::Files).size() < 10 && first.state() == QProcess::Running; ++i)
+        QThread::msleep(1);
+    ASSERT_EQ(first.state(), QProcess::Running) << "the batch ended before it could be interrupted";
+    ::kill(pid_t(first.processId()), SIGINT);
+    ASSERT_TRUE(first.waitForFinished(120000));
+    EXPECT_EQ(first.exitStatus(), QProcess::CrashExit);   // ended by the interruption, as asked
+
+    // Only finished outputs: every file is one of the manifest's, and each is complete.
+    std::map<QString, std::pair<ino_t, qint64>> made;
+    const QStringList files = QDir(out).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &name : files) {
+        const qint64 row = QFileInfo(name).completeBaseName().toLongLong();
+        ASSERT_EQ(name, QFileInfo(pictureRow(QStringLiteral("jobs"), int(row)).output).fileName()) << name.toStdString();
+        ASSERT_FALSE(QImage(QDir(out).filePath(name)).isNull()) << name.toStdString();
+        struct stat status = {};
+        ASSERT_EQ(::stat(QFile::encodeName(QDir(out).filePath(name)).constData(), &status), 0);
+        made[name] = {status.st_ino, qint64(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec};
+    }
+    ASSERT_GE(made.size(), 10u);
+    ASSERT_LT(made.size(), size_t(rows)) << "nothing was left to resume";
+    EXPECT_EQ(QDir(path(QStringLiteral("jobs"))).entryList({QStringLiteral(".*")}, QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+
+    const QString reportFile = path(QStringLiteral("report.jsonl"));
+    const ProgramRun rerun = batch({manifest, QStringLiteral("--skip-existing"), QStringLiteral("--report"), reportFile});
+    ASSERT_EQ(rerun.exitCode, 0) << rerun.standardError.toStdString();
+    EXPECT_TRUE(rerun.standardOutput.startsWith(
+        QStringLiteral("%1 rows: %2 done, %3 skipped, 0 failed").arg(rows).arg(rows - made.size()).arg(made.size())))
+        << rerun.standardOutput.toStdString();
+    const auto report = readReport(reportFile);
+    ASSERT_EQ(report.size(), size_t(rows));
+    for (int i = 0; i < rows; ++i) {
+        const QString output = pictureRow(QStringLiteral("jobs"), i).output;
+        const QString name = QFileInfo(output).fileName();
+        const bool wasMade = made.count(name) == 1;
+        EXPECT_EQ(report.find(i)->second.value(QStringLiteral("status")).toString(),
+                  wasMade ? QStringLiteral("skipped") : QStringLiteral("done"))
+            << name.toStdString();
+        struct stat status = {};
+        ASSERT_EQ(::stat(QFile::encodeName(output).constData(), &status), 0) << name.toStdString();
+        if (wasMade) {
+            EXPECT_EQ(status.st_ino, made[name].first) << name.toStdString();
+            EXPECT_EQ(qint64(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec, made[name].second) << name.toStdString();
+        }
+    }
+}
+
+TEST_F(BatchCommand, ShardsTogetherMakeEveryRowOnce)
+{
+    constexpr int rows = 20;
+    constexpr int shards = 3;
+    const auto environmentWith = [](std::initializer_list<std::pair<QString, QString>> variables) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"SLURM_ARRAY_TASK_ID", "SLURM_ARRAY_TASK_COUNT", "SLURM_ARRAY_TASK_MIN", "SLURM_ARRAY_TASK_STEP",
+                                 "JOB_COMPLETION_INDEX"})
+            environment.remove(QLatin1String(name));
+        for (const auto &[name, value] : variables)
+            environment.insert(name, value);
+        return environment;
+    };
+    const struct {
+        const char *name;
+        std::function<ProgramRun(const QString &manifest, const QString &report, int shard)> run;
+    } schemes[] = {
+        {"option",
+         [&](const QString &manifest, const QString &report, int shard) {
+             return batch({manifest, QStringLiteral("--shard"), QStringLiteral("%1/%2").arg(shard).arg(shards), QStringLiteral("--report"), report},
+                          environmentWith({}));
+         }},
+        // A job array submitted as --array=1-3.
+        {"slurm",
+         [&](const QString &manifest, const QString &report, int shard) {
+             return batch({manifest, QStringLiteral("--report"), report},
+                          environmentWith({{QStringLiteral("SLURM_ARRAY_TASK_ID"), QString::number(shard + 1)},
+                                           {QStringLiteral("SLURM_ARRAY_TASK_MIN"), QStringLiteral("1")},
+                                           {QStringLiteral("SLURM_ARRAY_TASK_COUNT"), QString::number(shards)}}));
+         }},
+        {"kubernetes",
+         [&](const QString &manifest, const QString &report, int shard) {
+             return batch({manifest, QStringLiteral("--shards"), QString::number(shards), QStringLiteral("--report"), report},
+                          environmentWith({{QStringLiteral("JOB_COMPLETION_INDEX"), QString::number(shard)}}));
+         }},
+    };
+    for (const auto &scheme : schemes) {
+        const QString folder = QString::fromLatin1(scheme.name);
+        const QString manifest = pictureManifest(folder, rows);
+        QDir().mkpath(path(folder + QStringLiteral("/out")));
+        std::multimap<qint64, QJsonObject> all;
+        for (int shard = 0; shard < shards; ++shard) {
+            const QString report = path(folder + QStringLiteral("/report%1.jsonl").arg(shard));
+            const ProgramRun run = scheme.run(manifest, report, shard);
+            ASSERT_EQ(run.exitCode, 0) << scheme.name << ": " << run.standardError.toStdString();
+            EXPECT_TRUE(run.standardOutput.startsWith(QStringLiteral("Shard %1 of %2 (%1/%2): ").arg(shard).arg(shards)))
+                << run.standardOutput.toStdString();
+            all.merge(readReport(report));
+        }
+        for (int i = 0; i < rows; ++i) {
+            EXPECT_EQ(all.count(i), 1u) << scheme.name << " row " << i;
+            EXPECT_TRUE(QFile::exists(pictureRow(folder, i).output)) << scheme.name << " row " << i;
+        }
+        EXPECT_EQ(all.size(), size_t(rows)) << scheme.name;
+    }
+}
+
+} // namespace

@@ -1,0 +1,259 @@
+#include "video/streamedfadevideo.h"
+
+#include "app/translate.h"
+#include "compositing/pngwriter.h"
+#include "platform/consoleprocess.h"
+#include "platform/ownerlock.h"
+#include "platform/replacingfile.h"
+#include "platform/temporaryfolder.h"
+#include "video/encodercommand.h"
+#include "video/encodercopy.h"
+#include "video/videocheck.h"
+
+#include <QFileInfo>
+#include <QIODevice>
+#include <QStringDecoder>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <utility>
+
+namespace {
+
+// The encoder's standard input as a device the PNG writer can write to.
+class EncoderInput : public QIODevice
+{
+public:
+    EncoderInput(ConsoleProcess &encoder, std::function<void(const QByteArray &)> onOutput)
+        : m_encoder(encoder)
+        , m_onOutput(std::move(onOutput))
+    {
+        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 size) override
+    {
+        if (!m_encoder.writeInput(data, size, m_onOutput)) {
+            setErrorString(QStringLiteral("the encoder stopped reading"));
+            return -1;
+        }
+        return size;
+    }
+
+private:
+    ConsoleProcess &m_encoder;
+    std::function<void(const QByteArray &)> m_onOutput;
+};
+
+// Writes one frame as a stored PNG; false when the encoder stopped reading.
+bool writeFrame(EncoderInput &input, const QImage &frame)
+{
+    try {
+        writePng(frame, input, PngCompression::Stored);
+    } catch (const std::runtime_error &) {
+        return false;
+    }
+    return true;
+}
+
+// Feeds frames to the encoder on a thread of its own, one at a time, so that the sweep composes the
+// next frame meanwhile. What the encoder prints on the way is kept for the sweep to pass on, since
+// the log belongs to the sweep's thread.
+class FrameStreamer
+{
+public:
+    explicit FrameStreamer(ConsoleProcess &encoder)
+        : m_encoder(encoder)
+        , m_thread([this] { run(); })
+    {
+    }
+    ~FrameStreamer() { stop(); }
+    FrameStreamer(const FrameStreamer &) = delete;
+    FrameStreamer &operator=(const FrameStreamer &) = delete;
+
+    // Waits until the frame before has gone; false when the encoder stopped reading.
+    bool send(QImage frame)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_next.isNull() || m_failed; });
+        if (m_failed)
+            return false;
+        m_next = std::move(frame);
+        m_changed.notify_all();
+        return true;
+    }
+
+    // Waits for the last frame to go; false when the encoder stopped reading on the way.
+    bool finish()
+    {
+        stop();
+        return !m_failed;
+    }
+
+    QByteArray takeOutput()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return std::exchange(m_output, QByteArray());
+    }
+
+private:
+    void stop()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_stopping = true;
+        }
+        m_changed.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    void run()
+    {
+        EncoderInput input(m_encoder, [this](const QByteArray &output) {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_output += output;
+        });
+        for (;;) {
+            QImage frame;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_changed.wait(lock, [this] { return !m_next.isNull() || m_stopping; });
+                if (m_next.isNull())
+                    return;
+                frame = m_next;
+            }
+            const bool written = writeFrame(input, frame);
+            {
+                const std::lock_guard<std::mutex> lock(m_mutex);
+                // Cleared only now, so the sweep holds at most the frame being written and the one
+                // it composes.
+                m_next = QImage();
+                m_failed = !written;
+            }
+            m_changed.notify_all();
+            if (!written)
+                return;
+        }
+    }
+
+    ConsoleProcess &m_encoder;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    QImage m_next;           // guarded by m_mutex, as are the three below
+    QByteArray m_output;
+    bool m_stopping = false;
+    bool m_failed = false;
+    std::thread m_thread;    // last, so that it starts once everything it uses exists
+};
+
+[[noreturn]] void failToWrite(const QString &fileName, const QString &reason)
+{
+    throw std::runtime_error(
+        Translate(QStringLiteral("Cannot write the video \"%1\": %2")).arg(fileName, reason).toStdString());
+}
+
+QImage frameOf(const FadeVideoHooks &hooks, QSize size)
+{
+    QImage frame = hooks.currentPicture();
+    if (frame.isNull())
+        throw std::runtime_error(Translate(QStringLiteral("There is no picture to encode")).toStdString());
+    if (!size.isEmpty() && frame.size() != size)
+        throw std::runtime_error(Translate(QStringLiteral("The picture changed its size during the video")).toStdString());
+    if (frame.format() != QImage::Format_BGR888)
+        frame = frame.convertToFormat(QImage::Format_BGR888);
+    return frame;
+}
+
+} // namespace
+
+bool StreamFadeVideo(const FadeVideoJob &job, const FadeVideoHooks &hooks, ConsoleLog &log, QString *failure)
+{
+    removeAbandonedTemporaries(job.workFolder);
+    removeAbandonedTemporaries(QFileInfo(job.outputFile).absolutePath());
+
+    // Made before any frame, so that a folder we cannot write to is said at once. The encoder
+    // writes this temporary name; the chosen file is replaced only by a video that was checked.
+    std::unique_ptr<ReplacingFile> video;
+    try {
+        video = std::make_unique<ReplacingFile>(job.outputFile);
+    } catch (const std::runtime_error &error) {
+        failToWrite(job.outputFile, QString::fromUtf8(error.what()));
+    }
+    // The encoder runs in a private folder of its own (a copy shipped with the program goes
+    // there); no frame is ever written to it.
+    std::unique_ptr<TemporaryFolder> work;
+    try {
+        work = std::make_unique<TemporaryFolder>(job.workFolder);
+    } catch (const std::runtime_error &error) {
+        failToWrite(job.outputFile, QString::fromUtf8(error.what()));
+    }
+
+    hooks.setTransparency(job.maximum);
+    hooks.processEvents();
+    QImage frame = frameOf(hooks, QSize());
+    const QSize size = frame.size();
+
+    const auto fail = [&](const QString &problem) {
+        log.appendLine(problem);
+        if (failure)
+            *failure = problem;
+        return false;
+    };
+
+    copyEncoderToWorkFolder(job.programFolder, work->path());
+    ConsoleProcess encoder;
+    if (!encoder.start(StreamEncoderCommand(video->temporaryPath()), work->path(), ChildInput::Pipe))
+        return fail(QStringLiteral("The encoder could not be started or was stopped."));
+    // One decoder for the whole run keeps a character that straddles two reads whole.
+    QStringDecoder decoder(QStringDecoder::System);
+    const auto passOn = [&](const QByteArray &output) {
+        const QString text = decoder.decode(output);
+        if (!text.isEmpty())
+            log.appendText(text);
+    };
+
+    bool taken = true;
+    int frameCount = 0;
+    {
+        FrameStreamer streamer(encoder);
+        for (int transparency = job.maximum;; ) {
+            taken = streamer.send(std::move(frame));
+            passOn(streamer.takeOutput());
+            if (!taken)
+                break;
+            ++frameCount;
+            if (--transparency < job.position)
+                break;
+            hooks.setTransparency(transparency);
+            hooks.processEvents();
+            frame = frameOf(hooks, size);
+        }
+        taken = streamer.finish() && taken;
+        passOn(streamer.takeOutput());
+    }
+    encoder.closeInput();
+    for (QByteArray piece = encoder.read(4096); !piece.isEmpty(); piece = encoder.read(4096))
+        passOn(piece);
+    const int status = encoder.wait();
+    if (status < 0)
+        return fail(QStringLiteral("The encoder could not be started or was stopped."));
+    if (status > 0)
+        return fail(QStringLiteral("The encoder failed with exit status %1.").arg(status));
+    if (!taken)
+        return fail(QStringLiteral("The encoder stopped reading frames before the last one."));
+    const QString incomplete = incompleteVideoReason(video->temporaryPath(), frameCount, job.programFolder);
+    if (!incomplete.isEmpty())
+        return fail(QStringLiteral("The encoder reported success, but %1.").arg(incomplete));
+    try {
+        video->commit();
+    } catch (const std::runtime_error &error) {
+        failToWrite(job.outputFile, QString::fromUtf8(error.what()));
+    }
+    return true;
+}

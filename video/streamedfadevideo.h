@@ -1,0 +1,17 @@
+#pragma once
+// The fade-in video without frame files: each frame goes to the encoder through a pipe, as a stored
+// PNG, while the next one is composed. The sweep, the encoder's options and so the decoded frames are
+// those of ExportFadeVideo; only the way in differs.
+
+#include "video/fadevideoexport.h"
+
+// As ExportFadeVideo: the encoder writes a temporary file beside the output, which replaces the
+// output only after the encoder took every frame, reported success and the video was read back
+// complete. False when it could not be started, stopped reading, failed or left an incomplete
+// video; its output, and a line saying so, are in the log (and in failure, when given), and an
+// existing output is untouched. An error from the hooks (or a frame of another size than the
+// first), or an output that cannot be made or replaced, stops the encoder and passes on as
+// std::runtime_error. The encoder runs in a private folder made in the work folder; working files
+// an earlier, killed run left there or beside the output are removed first. The cancel and
+// encoding hooks are not used.
+bool StreamFadeVideo(const FadeVideoJob &job, const FadeVideoHooks &hooks, ConsoleLog &log, QString *failure = nullptr);
