@@ -167,6 +167,13 @@ private Q_SLOTS:
         QCOMPARE(child<QLabel>(form, "Label1")->toolTip(), good);
         QCOMPARE(child<QSlider>(form, "TrackBar3")->value(), 0);
         QCOMPARE(form.previewPicture().size(), QSize(40, 30));
+
+        // Triggered straight from code, with no event loop around it: the command still ends in
+        // the error box instead of throwing through Qt's signal code.
+        answers.openAnswers = {damaged.fileName()};
+        child<QAction>(form, "AddFile1")->trigger();
+        QCOMPARE(answers.messages.size(), size_t(3));
+        QVERIFY2(answers.messages[2].text.contains(damaged.fileName()), qPrintable(answers.messages[2].text));
     }
 
     void cameraPicturesLoadAndHostileMetafilesCostOneError()

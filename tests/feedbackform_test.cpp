@@ -282,6 +282,20 @@ private Q_SLOTS:
         QVERIFY(form->isVisible());
     }
 
+    void dripFeedServiceIsAFailureAtTheDeadline()
+    {
+        // A space every 300 ms keeps the 3-second wait alive; "OK" would only come after 12 s,
+        // beyond the post's deadline, so the window gives up and stays usable.
+        service->setReply(feedbackPath, CannedReply::trickle(" ", std::chrono::milliseconds(300), 40, "OK"));
+        openForm();
+        memo()->setPlainText(QStringLiteral("Text"));
+        send()->click();
+        QCOMPARE(answers->messages.size(), size_t(1));
+        QCOMPARE(answers->messages[0].text, failureText);
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+        QVERIFY(form->isVisible());
+    }
+
     void textsStopAtTheirLimits()
     {
         openForm();

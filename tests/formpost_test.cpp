@@ -124,6 +124,33 @@ TEST_P(FormPostTest, AbortFlagStopsTheTransfer)
     stopper.join();
 }
 
+// Servers that keep sending: neither may hold the caller past the deadline or fill its memory.
+TEST_P(FormPostTest, EndlessRepliesStopAtTheirLimits)
+{
+    using std::chrono::milliseconds;
+    const auto failureOf = [this](const QString &path, int timeoutMs) -> std::string {
+        try {
+            post(service.url(path), {QStringLiteral("cmd=check")}, timeoutMs);
+        } catch (const std::runtime_error &error) {
+            return error.what();
+        }
+        return "no exception";
+    };
+
+    // A byte every 300 ms never lets the 1-second wait run out; without a deadline the 40 bytes
+    // would arrive whole after 12 s.
+    service.setReply(QStringLiteral("/drip"), CannedReply::trickle("x", milliseconds(300), 40));
+    EXPECT_EQ(failureOf(QStringLiteral("/drip"), 1000), "The server's reply did not come within the limit of 3000 milliseconds");
+
+    // 64 KiB pieces up to 256 MiB, as fast as they go; without a cap they would all be kept.
+    service.setReply(QStringLiteral("/endless"), CannedReply::trickle(QByteArray(64 * 1024, 'x'), milliseconds(0), 4096));
+    EXPECT_EQ(failureOf(QStringLiteral("/endless"), 10000), "The server's reply is larger than the limit of 1048576 bytes");
+
+    // A large reply within the cap comes whole.
+    service.setReply(QStringLiteral("/large"), CannedReply::trickle(QByteArray(64 * 1024, 'y'), milliseconds(0), 15));
+    EXPECT_EQ(post(service.url(QStringLiteral("/large")), {QStringLiteral("cmd=check")}).size(), 15 * 64 * 1024);
+}
+
 TEST_P(FormPostTest, UnreachableServerRaisesWithTheClientsMessage)
 {
     QString url;

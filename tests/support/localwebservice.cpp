@@ -67,7 +67,26 @@ struct LocalWebService::Private {
     QList<ReceivedRequest> log;
 
     void handle(const httplib::Request &request, httplib::Response &response);
+    bool trickle(const CannedReply &reply, httplib::DataSink &sink);
 };
+
+// Sends the whole trickle in one go; stops early when the client has gone or the service ends.
+bool LocalWebService::Private::trickle(const CannedReply &reply, httplib::DataSink &sink)
+{
+    for (qint64 sent = 0; sent < reply.pieceCount; ++sent) {
+        {
+            std::unique_lock lock(mutex);
+            if (released.wait_for(lock, reply.pieceInterval, [this] { return stopping; }))
+                return false;
+        }
+        if (!sink.is_writable() || !sink.write(reply.piece.constData(), size_t(reply.piece.size())))
+            return false;
+    }
+    if (!reply.body.isEmpty() && !sink.write(reply.body.constData(), size_t(reply.body.size())))
+        return false;
+    sink.done();
+    return true;
+}
 
 void LocalWebService::Private::handle(const httplib::Request &request, httplib::Response &response)
 {
@@ -107,6 +126,13 @@ void LocalWebService::Private::handle(const httplib::Request &request, httplib::
     response.status = reply.status;
     if (!reply.location.isEmpty())
         response.set_header("Location", reply.location.toStdString());
+    if (reply.pieceCount > 0) {
+        response.set_chunked_content_provider(reply.contentType.toStdString(),
+                                              [this, reply](size_t, httplib::DataSink &sink) {
+                                                  return trickle(reply, sink);
+                                              });
+        return;
+    }
     response.set_content(reply.body.toStdString(), reply.contentType.toStdString());
 }
 
