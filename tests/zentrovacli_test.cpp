@@ -174,6 +174,30 @@ TEST_F(ZentrovaCli, LoadFailuresGiveTheirReason)
     EXPECT_EQ(huge.exitCode, 1);
     EXPECT_TRUE(huge.standardError.contains(QStringLiteral("too large: 100000 \u00d7 100000 pixels, the limit is")))
         << huge.standardError.toStdString();
+
+    // libpng's complaint is the reason in our one line, not a line of its own before it.
+    QFile damaged(path("damaged.png"));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("\x89PNG\r\n\x1a\n this is not the rest of a picture");
+    damaged.close();
+    const ProgramRun broken = cli({QStringLiteral("compose"), path("damaged.png"), path("overlay.png"), QStringLiteral("-o"), path("out.png")});
+    EXPECT_EQ(broken.exitCode, 1);
+    EXPECT_TRUE(broken.standardError.startsWith(QStringLiteral("zentrova-cli: Cannot load the picture \"%1\": the PNG decoder cannot read it (")
+                                                    .arg(path("damaged.png"))))
+        << broken.standardError.toStdString();
+    EXPECT_EQ(broken.standardError.count(QLatin1Char('\n')), 1) << broken.standardError.toStdString();
+
+    // A one-pixel grey TIFF with a private tag libtiff does not know: it warns about it on the
+    // terminal by itself unless told not to; the picture loads all the same.
+    QFile tiff(path("private-tag.tif"));
+    ASSERT_TRUE(tiff.open(QIODevice::WriteOnly));
+    tiff.write(QByteArray::fromHex("49492a000a00000080000a00000103000100000001000000010103000100000001000000020103000100000008000000"
+                                   "030103000100000001000000060103000100000001000000110104000100000008000000150103000100000001000000"
+                                   "160103000100000001000000170104000100000001000000e8fd0300010000000700000000000000"));
+    tiff.close();
+    const ProgramRun quiet = cli({QStringLiteral("compose"), path("private-tag.tif"), path("overlay.png"), QStringLiteral("-o"), path("out.png")});
+    EXPECT_EQ(quiet.standardError,
+              QStringLiteral("zentrova-cli: There is no preview to export: the two pictures do not overlap at these settings\n"));
 }
 
 TEST_F(ZentrovaCli, LargePicturesCompose)
