@@ -202,14 +202,7 @@ TEST_F(ZentrovaCli, LoadFailuresGiveTheirReason)
 
 TEST_F(ZentrovaCli, LargePicturesCompose)
 {
-    {
-        QImage camera(7360, 4912, QImage::Format_RGB32);
-        camera.fill(QColor(200, 100, 50));
-        ASSERT_TRUE(camera.save(path("camera.jpg"), "JPEG", 90));
-        QImage large(10000, 10000, QImage::Format_RGB32);
-        large.fill(QColor(10, 20, 250));
-        ASSERT_TRUE(large.save(path("large.png"), "PNG", 90));
-    }
+    writeLargeTestPictures(root.path());
     const ProgramRun run = cli({QStringLiteral("compose"), path("large.png"), path("camera.jpg"), QStringLiteral("-o"), path("out.png"),
                                 QStringLiteral("--transparency"), QStringLiteral("0")});
     EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
@@ -218,8 +211,8 @@ TEST_F(ZentrovaCli, LargePicturesCompose)
     reader.setAllocationLimit(0);
     const QImage out = reader.read();
     ASSERT_EQ(out.size(), QSize(10000, 10000));
-    EXPECT_NEAR(out.pixelColor(7000, 4000).red(), 200, 3);
-    EXPECT_EQ(out.pixelColor(9000, 9000), QColor(10, 20, 250));
+    EXPECT_NEAR(out.pixelColor(7000, 4000).red(), largePictureCamera.red(), 3);
+    EXPECT_EQ(out.pixelColor(9000, 9000), largePicturePlain);
 }
 
 // The colour in the middle of the preview, as the window would compose it.
