@@ -181,14 +181,7 @@ private Q_SLOTS:
         RecordingPrompts answers;
         TAppForm form(offlineCheckConfig());
         start(form);
-        {
-            QImage camera(7360, 4912, QImage::Format_RGB32);
-            camera.fill(QColor(200, 100, 50));
-            QVERIFY(camera.save(dir.filePath("camera.jpg"), "JPEG", 90));
-            QImage large(10000, 10000, QImage::Format_RGB32);
-            large.fill(QColor(10, 20, 250));
-            QVERIFY(large.save(dir.filePath("large.png"), "PNG", 90));
-        }
+        writeLargeTestPictures(dir.path());
         form.LoadImage1(dir.filePath("large.png"));
         form.LoadImage2(dir.filePath("camera.jpg"));
         QCOMPARE(form.previewPicture().size(), QSize(10000, 10000));

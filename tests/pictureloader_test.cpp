@@ -269,14 +269,7 @@ TEST_F(PictureLoaderTest, HeadersBeyondTheSizeBoundAreRefused)
 // Camera pictures and larger: Qt's own decoder limit (128 MB) refused a 45 MP JPEG.
 TEST_F(PictureLoaderTest, LargePicturesLoadAndCompose)
 {
-    {
-        QImage camera(7360, 4912, QImage::Format_RGB32);
-        camera.fill(qRgb(200, 100, 50));
-        ASSERT_TRUE(camera.save(path("camera.jpg"), "JPEG", 90));
-        QImage large(10000, 10000, QImage::Format_RGB32);
-        large.fill(qRgb(10, 20, 250));
-        ASSERT_TRUE(large.save(path("large.png"), "PNG", 90));
-    }
+    writeLargeTestPictures(dir.path());
     PreviewComposer composer;
     composer.setBase(LoadPicture(path("large.png")));
     composer.setOverlay(LoadPicture(path("camera.jpg")));
@@ -285,10 +278,10 @@ TEST_F(PictureLoaderTest, LargePicturesLoadAndCompose)
     const QImage preview = composer.compose({0, 100, 0, 0}, 1.0);
     ASSERT_EQ(preview.size(), QSize(10000, 10000));
     const QColor overlaid = preview.pixelColor(7000, 4000);
-    EXPECT_NEAR(overlaid.red(), 200, 3);
-    EXPECT_NEAR(overlaid.green(), 100, 3);
-    EXPECT_NEAR(overlaid.blue(), 50, 3);
-    EXPECT_EQ(preview.pixelColor(9000, 9000), QColor(10, 20, 250));
+    EXPECT_NEAR(overlaid.red(), largePictureCamera.red(), 3);
+    EXPECT_NEAR(overlaid.green(), largePictureCamera.green(), 3);
+    EXPECT_NEAR(overlaid.blue(), largePictureCamera.blue(), 3);
+    EXPECT_EQ(preview.pixelColor(9000, 9000), largePicturePlain);
 }
 
 TEST_F(PictureLoaderTest, TransparencyIsKept)
