@@ -35,6 +35,7 @@ void stopIfInterrupted()
 
 CliPictures::CliPictures(const CliRequest &request)
 {
+    m_composer.setKeepOverlayAlpha(request.keepOverlayAlpha);
     loadInto(request.base, [this](const QImage &picture) { m_composer.setBase(picture); });
     loadInto(request.overlay, [this](const QImage &picture) { m_composer.setOverlay(picture); });
 }
