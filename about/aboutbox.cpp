@@ -1,5 +1,6 @@
 #include "about/aboutbox.h"
 
+#include "app/errorguard.h"
 #include "app/identity.h"
 #include "app/prompts.h"
 #include "app/translate.h"
@@ -117,7 +118,7 @@ TAboutBox::TAboutBox(QWidget *owner, const Options &opts)
     connect(tmTimer, &QTimer::timeout, this, &TAboutBox::tmTimerTimer);
     connect(TimerEgg, &QTimer::timeout, this, &TAboutBox::TimerEggTimer);
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TAboutBox::BitBtn1Click);
-    connect(ui->BitBtn2, &QPushButton::clicked, this, &TAboutBox::BitBtn2Click);
+    connect(ui->BitBtn2, &QPushButton::clicked, this, Guarded(this, &TAboutBox::BitBtn2Click));
 
     ui->PanelEgg->hide();
     for (QWidget *w : {static_cast<QWidget *>(this), static_cast<QWidget *>(ui->Panel1),

@@ -2,6 +2,7 @@
 
 #include "about/aboutbox.h"
 #include "app/busycursor.h"
+#include "app/errorguard.h"
 #include "app/helppage.h"
 #include "app/identity.h"
 #include "app/memoconsolelog.h"
@@ -154,26 +155,26 @@ TAppForm::TAppForm(const UpdateCheckConfig &checkConfig, QWidget *parent)
     TimerChecker->setObjectName(QStringLiteral("TimerChecker"));
     TimerChecker->setInterval(1000);
 
-    connect(Timer1, &QTimer::timeout, this, &TAppForm::Timer1Timer);
-    connect(TimerChecker, &QTimer::timeout, this, &TAppForm::TimerCheckerTimer);
-    connect(ui->TrackBar1, &QSlider::valueChanged, this, &TAppForm::TrackBar1Change);
-    connect(ui->TrackBar2, &QSlider::valueChanged, this, &TAppForm::TrackBar2Change);
-    connect(ui->TrackBar3, &QSlider::valueChanged, this, &TAppForm::TrackBar3Change);
-    connect(ui->TrackBar4, &QSlider::valueChanged, this, &TAppForm::TrackBar4Change);
-    connect(ui->BitBtn1, &QPushButton::clicked, this, &TAppForm::BitBtn1Click);
-    connect(ui->BitBtn2, &QPushButton::clicked, this, &TAppForm::BitBtn2Click);
-    connect(ui->AddFile1, &QAction::triggered, this, &TAppForm::AddFile1Click);
-    connect(ui->LoadImage21, &QAction::triggered, this, &TAppForm::LoadImage21Click);
-    connect(ui->LoadasImage11, &QAction::triggered, this, &TAppForm::LoadasImage11Click);
-    connect(ui->LoadasImage21, &QAction::triggered, this, &TAppForm::LoadasImage21Click);
-    connect(ui->ExporttoImage1, &QAction::triggered, this, &TAppForm::ExporttoImage1Click);
-    connect(ui->ExporttoVideo1, &QAction::triggered, this, &TAppForm::ExporttoVideo1Click);
-    connect(ui->KeepOverlayAlpha1, &QAction::triggered, this, &TAppForm::KeepOverlayAlpha1Click);
-    connect(ui->Exit1, &QAction::triggered, this, &TAppForm::Exit1Click);
-    connect(ui->Help2, &QAction::triggered, this, &TAppForm::Help2Click);
-    connect(ui->UpdateNotifications1, &QAction::triggered, this, &TAppForm::UpdateNotifications1Click);
-    connect(ui->SendFeedback1, &QAction::triggered, this, &TAppForm::SendFeedback1Click);
-    connect(ui->About1, &QAction::triggered, this, &TAppForm::About1Click);
+    connect(Timer1, &QTimer::timeout, this, Guarded(this, &TAppForm::Timer1Timer));
+    connect(TimerChecker, &QTimer::timeout, this, Guarded(this, &TAppForm::TimerCheckerTimer));
+    connect(ui->TrackBar1, &QSlider::valueChanged, this, Guarded(this, &TAppForm::TrackBar1Change));
+    connect(ui->TrackBar2, &QSlider::valueChanged, this, Guarded(this, &TAppForm::TrackBar2Change));
+    connect(ui->TrackBar3, &QSlider::valueChanged, this, Guarded(this, &TAppForm::TrackBar3Change));
+    connect(ui->TrackBar4, &QSlider::valueChanged, this, Guarded(this, &TAppForm::TrackBar4Change));
+    connect(ui->BitBtn1, &QPushButton::clicked, this, Guarded(this, &TAppForm::BitBtn1Click));
+    connect(ui->BitBtn2, &QPushButton::clicked, this, Guarded(this, &TAppForm::BitBtn2Click));
+    connect(ui->AddFile1, &QAction::triggered, this, Guarded(this, &TAppForm::AddFile1Click));
+    connect(ui->LoadImage21, &QAction::triggered, this, Guarded(this, &TAppForm::LoadImage21Click));
+    connect(ui->LoadasImage11, &QAction::triggered, this, Guarded(this, &TAppForm::LoadasImage11Click));
+    connect(ui->LoadasImage21, &QAction::triggered, this, Guarded(this, &TAppForm::LoadasImage21Click));
+    connect(ui->ExporttoImage1, &QAction::triggered, this, Guarded(this, &TAppForm::ExporttoImage1Click));
+    connect(ui->ExporttoVideo1, &QAction::triggered, this, Guarded(this, &TAppForm::ExporttoVideo1Click));
+    connect(ui->KeepOverlayAlpha1, &QAction::triggered, this, Guarded(this, &TAppForm::KeepOverlayAlpha1Click));
+    connect(ui->Exit1, &QAction::triggered, this, Guarded(this, &TAppForm::Exit1Click));
+    connect(ui->Help2, &QAction::triggered, this, Guarded(this, &TAppForm::Help2Click));
+    connect(ui->UpdateNotifications1, &QAction::triggered, this, Guarded(this, &TAppForm::UpdateNotifications1Click));
+    connect(ui->SendFeedback1, &QAction::triggered, this, Guarded(this, &TAppForm::SendFeedback1Click));
+    connect(ui->About1, &QAction::triggered, this, Guarded(this, &TAppForm::About1Click));
 
     setBasePicture(QImage(QStringLiteral(":/pictures/sample_base.jpg")));
     setOverlayPicture(QImage(QStringLiteral(":/pictures/sample_overlay.jpg")));
@@ -370,7 +371,8 @@ void TAppForm::dropEvent(QDropEvent *event)
     const auto load = box == ui->Image1 ? &TAppForm::LoadImage1 : box == ui->Image2 ? &TAppForm::LoadImage2 : nullptr;
     if (load && paths.size() == 1) {
         // Loaded after the drop has finished, like the menus, so an error box does not hold it up.
-        QMetaObject::invokeMethod(this, [this, load, path = paths.constFirst()] { (this->*load)(path); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, load, path = paths.constFirst()] { RunGuarded([&] { (this->*load)(path); }); }, Qt::QueuedConnection);
         return;
     }
     // The menus wait until the drop is finished: a menu's own event loop inside the drop event
@@ -486,11 +488,13 @@ void TAppForm::ExporttoVideo1Click()
     prompts().beep();
 }
 
-void TAppForm::KeepOverlayAlpha1Click(bool checked)
+void TAppForm::KeepOverlayAlpha1Click()
 {
-    m_composer.setKeepOverlayAlpha(checked);
+    // The entry is checkable: the click has already set the mark that is now applied and kept.
+    const bool keep = ui->KeepOverlayAlpha1->isChecked();
+    m_composer.setKeepOverlayAlpha(keep);
     AlphaBlendYap();
-    OverlayAlphaSetting(ProductTitle(), m_checkConfig.settingsFolder).save(checked);
+    OverlayAlphaSetting(ProductTitle(), m_checkConfig.settingsFolder).save(keep);
 }
 
 void TAppForm::TimerCheckerTimer()

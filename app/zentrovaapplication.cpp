@@ -1,10 +1,8 @@
 #include "app/zentrovaapplication.h"
 
 #include "app/errorbox.h"
+#include "app/errorguard.h"
 #include "app/prompts.h"
-
-#include <exception>
-#include <new>
 
 ZentrovaApplication::ZentrovaApplication(int &argc, char **argv)
     : QApplication(argc, argv)
@@ -14,12 +12,11 @@ ZentrovaApplication::ZentrovaApplication(int &argc, char **argv)
 
 bool ZentrovaApplication::notify(QObject *receiver, QEvent *event)
 {
+    // The last resort for handlers that are not guarded themselves (app/errorguard.h).
     try {
         return QApplication::notify(receiver, event);
-    } catch (const std::bad_alloc &) {
-        showError(QStringLiteral("Out of memory"));
-    } catch (const std::exception &error) {
-        showError(QString::fromUtf8(error.what()));
+    } catch (...) {
+        ShowCurrentError();
     }
     return false;
 }

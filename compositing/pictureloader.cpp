@@ -1,7 +1,11 @@
 #include "compositing/pictureloader.h"
 
 #include "app/translate.h"
-#include "compositing/metafilepicture.h"
+#include "compositing/declaredpicturesize.h"
+#include "compositing/metafilereader.h"
+#include "compositing/picturesizepolicy.h"
+#include "compositing/pngreader.h"
+#include "compositing/tiffmessages.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -49,33 +53,78 @@ QString extensionOf(const QString &fileName)
         Translate(QStringLiteral("Cannot load the picture \"%1\": %2")).arg(fileName, reason).toStdString());
 }
 
+void refuseBeyondSizeBound(const QString &fileName, qint64 width, qint64 height)
+{
+    const QString problem = PictureSizeProblem(width, height);
+    if (!problem.isEmpty())
+        failToLoad(fileName, problem);
+}
+
 QImage readRaster(const QString &fileName, const char *format)
 {
-    QImageReader reader(fileName, format ? QByteArray(format) : QByteArray());
+    // Opened here, so a missing or unreadable file is reported with the system's reason rather
+    // than as something the decoder could not read.
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        failToLoad(fileName, file.errorString());
+    const DeclaredSize declared = DeclaredPictureSize(file.peek(DeclaredSizeHeaderBytes));
+    const bool sizeKnown = declared.width != 0 || declared.height != 0;
+    if (sizeKnown)
+        refuseBeyondSizeBound(fileName, declared.width, declared.height);
+
+    // PNG goes to our own reader, also under a TIFF name: libpng would otherwise print its
+    // complaints on the terminal by itself.
+    if (qstrcmp(format, "png") == 0 || (format == nullptr && HasPngSignature(file.peek(8)))) {
+        try {
+            return readPngPicture(file);
+        } catch (const std::runtime_error &error) {
+            failToLoad(fileName, QString::fromUtf8(error.what()));
+        }
+    }
+    CatchTiffMessages();
+    QImageReader reader(&file, format ? QByteArray(format) : QByteArray());
     // A named decoder must not quietly hand over to another one: a PNG named .jpg is not a JPEG.
     reader.setAutoDetectImageFormat(format == nullptr);
     reader.setDecideFormatFromContent(format == nullptr);
     // Photos whose orientation tag says they were stored turned or mirrored come out the way they
     // were taken.
     reader.setAutoTransform(true);
+    // Qt's own default (128 MB) refuses ordinary camera pictures; ours is the size policy's.
+    reader.setAllocationLimit(PictureAllocationLimitMiB());
+    if (!sizeKnown) {
+        const QSize size = reader.size();
+        if (size.isValid())
+            refuseBeyondSizeBound(fileName, size.width(), size.height());
+    }
     QImage image = reader.read();
     if (image.isNull()) {
         QString reason = reader.errorString();
         // Name the decoder that refused the file: "Unable to read image data" alone does not
         // tell a person that a PNG was given a JPEG's name.
-        if (format && reader.error() != QImageReader::FileNotFoundError)
+        if (format)
             reason = Translate(QStringLiteral("the %1 decoder cannot read it (%2)")).arg(QString::fromLatin1(format).toUpper(), reason);
+        else if (const QString tiffError = LastTiffError(); !tiffError.isEmpty())
+            reason = QStringLiteral("%1 (%2)").arg(reason, tiffError);
         failToLoad(fileName, reason);
     }
+    // A decoder that gave no size in advance is held to the same bound afterwards.
+    refuseBeyondSizeBound(fileName, image.width(), image.height());
     return image;
 }
+
+// Far beyond any real drawing; the file is read whole and handed on to the metafile reader.
+constexpr qint64 maxMetafileBytes = qint64(256) << 20;
 
 QByteArray readWholeFile(const QString &fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         failToLoad(fileName, file.errorString());
-    QByteArray data = file.readAll();
+    if (file.size() > maxMetafileBytes)
+        failToLoad(fileName, Translate(QStringLiteral("it is too large: %1 bytes, the limit for a metafile is %2 bytes"))
+                                 .arg(file.size())
+                                 .arg(maxMetafileBytes));
+    QByteArray data = file.read(maxMetafileBytes);
     if (file.error() != QFileDevice::NoError)
         failToLoad(fileName, file.errorString());
     return data;
@@ -85,7 +134,7 @@ QImage readMetafile(const QString &fileName, Decoder decoder)
 {
     const QByteArray data = readWholeFile(fileName);
     try {
-        return decoder == Decoder::Emf ? LoadEmfPicture(data) : LoadWmfPicture(data);
+        return ReadMetafileApart(data, decoder == Decoder::Emf ? MetafileKind::Enhanced : MetafileKind::Windows);
     } catch (const std::runtime_error &error) {
         failToLoad(fileName, QString::fromUtf8(error.what()));
     }

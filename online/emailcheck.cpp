@@ -48,7 +48,8 @@ bool IsValidEmail(const QString &address)
     if (!matchData)
         throw std::bad_alloc();
     const QByteArray subject = address.toUtf8();
+    // The pattern's "$" also matches before a final line break; the match must reach the real end.
     const int result = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject.constData()), PCRE2_SIZE(subject.size()),
-                                   0, PCRE2_NOTEMPTY, matchData.get(), nullptr);
+                                   0, PCRE2_NOTEMPTY | PCRE2_ENDANCHORED, matchData.get(), nullptr);
     return result >= 0;
 }

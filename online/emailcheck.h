@@ -3,6 +3,6 @@
 
 #include <QString>
 
-// True when the whole address matches the pattern. Callers pass the trimmed address: like any
-// "$", the pattern's end also matches before one final line break.
+// True when the whole address, up to its last character, matches the pattern. Callers pass the
+// trimmed address.
 bool IsValidEmail(const QString &address);

@@ -1,6 +1,7 @@
 #include "online/feedbackform.h"
 
 #include "app/busycursor.h"
+#include "app/errorguard.h"
 #include "app/identity.h"
 #include "app/prompts.h"
 #include "app/translate.h"
@@ -60,7 +61,7 @@ TFeedbackForm::TFeedbackForm(const FeedbackService &service, QWidget *parent)
     for (QObject *watched : std::initializer_list<QObject *>{ui->Panel4, ui->Image1, ui->Panel5, ui->Image2, ui->Memo1,
                                                              ui->Edit1, ui->BitBtn1})
         watched->installEventFilter(this);
-    connect(ui->BitBtn1, &QPushButton::clicked, this, &TFeedbackForm::BitBtn1Click);
+    connect(ui->BitBtn1, &QPushButton::clicked, this, Guarded(this, &TFeedbackForm::BitBtn1Click));
     connect(ui->Memo1->document(), &QTextDocument::contentsChange, this, &TFeedbackForm::Memo1Change);
     connect(ui->Memo1, &QPlainTextEdit::textChanged, this, &TFeedbackForm::limitMemoLength);
 

@@ -7,6 +7,7 @@
 #include <curl/curl.h>
 
 #include <chrono>
+#include <exception>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -27,35 +28,66 @@ void ensureCurlReady()
 struct Transfer {
     QByteArray body;
     QByteArray statusLine;
+    qsizetype replyBytes = 0; // header and body bytes so far, held against replySizeLimit
     std::chrono::milliseconds timeout{0};
     bool connected = false;
     bool timedOut = false;
+    bool tooLarge = false;
     Clock::time_point lastActivity = Clock::now();
     curl_off_t lastUploaded = 0;
     const std::atomic<bool> *abort = nullptr;
     bool aborted = false;
+    // An exception raised inside a callback waits here until libcurl has returned: it must never
+    // unwind through libcurl's C frames.
+    std::exception_ptr failure;
+
+    // False when the reply has grown past the limit; the transfer then stops.
+    bool take(size_t bytes)
+    {
+        if (bytes > size_t(replySizeLimit - replyBytes)) {
+            tooLarge = true;
+            return false;
+        }
+        replyBytes += qsizetype(bytes);
+        lastActivity = Clock::now();
+        return true;
+    }
 };
 
-size_t onBody(char *data, size_t size, size_t count, void *userData)
+size_t onBody(char *data, size_t size, size_t count, void *userData) noexcept
 {
     auto &transfer = *static_cast<Transfer *>(userData);
-    transfer.body.append(data, static_cast<qsizetype>(size * count));
-    transfer.lastActivity = Clock::now();
-    return size * count;
+    const size_t bytes = size * count;
+    try {
+        if (!transfer.take(bytes))
+            return 0;
+        transfer.body.append(data, qsizetype(bytes));
+        return bytes;
+    } catch (...) {
+        transfer.failure = std::current_exception();
+        return 0;
+    }
 }
 
-size_t onHeader(char *data, size_t size, size_t count, void *userData)
+size_t onHeader(char *data, size_t size, size_t count, void *userData) noexcept
 {
     auto &transfer = *static_cast<Transfer *>(userData);
-    const QByteArray line(data, static_cast<qsizetype>(size * count));
-    // Interim replies (100 Continue) come first; the last status line is the one that counts.
-    if (line.startsWith("HTTP/"))
-        transfer.statusLine = line.trimmed();
-    transfer.lastActivity = Clock::now();
-    return size * count;
+    const size_t bytes = size * count;
+    try {
+        if (!transfer.take(bytes))
+            return 0;
+        const QByteArray line(data, qsizetype(bytes));
+        // Interim replies (100 Continue) come first; the last status line is the one that counts.
+        if (line.startsWith("HTTP/"))
+            transfer.statusLine = line.trimmed();
+        return bytes;
+    } catch (...) {
+        transfer.failure = std::current_exception();
+        return 0;
+    }
 }
 
-int onConnected(void *userData, char *, char *, int, int)
+int onConnected(void *userData, char *, char *, int, int) noexcept
 {
     auto &transfer = *static_cast<Transfer *>(userData);
     transfer.connected = true;
@@ -65,7 +97,7 @@ int onConnected(void *userData, char *, char *, int, int)
 
 // libcurl only bounds the whole transfer; the wait for the reply is bounded here instead, as the
 // time since the connection was made or data last moved.
-int onProgress(void *userData, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded)
+int onProgress(void *userData, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded) noexcept
 {
     auto &transfer = *static_cast<Transfer *>(userData);
     if (transfer.abort && transfer.abort->load(std::memory_order_relaxed)) {
@@ -117,6 +149,12 @@ void setOption(CURL *handle, CURLoption option, Value value)
 
 } // namespace
 
+qint64 PostDeadlineMs(int timeoutMs)
+{
+    // Connecting, waiting for the reply and receiving it get one time-out each.
+    return 3 * qint64(timeoutMs);
+}
+
 QString PostForm(const QString &url, const QStringList &lines, int timeoutMs, const PostOptions &options)
 {
     if (timeoutMs <= 0)
@@ -162,6 +200,8 @@ QString PostForm(const QString &url, const QStringList &lines, int timeoutMs, co
     setOption(handle, CURLOPT_POSTFIELDS, body.constData());
     setOption(handle, CURLOPT_HTTPHEADER, headers.get());
     setOption(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeoutMs));
+    // The two time-outs above bound silence, not a server that keeps sending a byte now and then.
+    setOption(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(PostDeadlineMs(timeoutMs)));
     setOption(handle, CURLOPT_WRITEFUNCTION, &onBody);
     setOption(handle, CURLOPT_WRITEDATA, &transfer);
     setOption(handle, CURLOPT_HEADERFUNCTION, &onHeader);
@@ -179,11 +219,22 @@ QString PostForm(const QString &url, const QStringList &lines, int timeoutMs, co
     if (options.abort && options.abort->load(std::memory_order_relaxed))
         throw abandoned();
     const CURLcode result = curl_easy_perform(handle);
+    if (transfer.failure)
+        std::rethrow_exception(transfer.failure);
     if (transfer.aborted)
         throw abandoned();
+    if (transfer.tooLarge) {
+        throw std::runtime_error("The server's reply is larger than the limit of " + std::to_string(replySizeLimit)
+                                 + " bytes");
+    }
     if (transfer.timedOut) {
         throw std::runtime_error("Operation timed out after " + std::to_string(timeoutMs)
                                  + " milliseconds waiting for the server's reply");
+    }
+    // Before the connection stands, only the connect time-out can have run out.
+    if (result == CURLE_OPERATION_TIMEDOUT && transfer.connected) {
+        throw std::runtime_error("The server's reply did not come within the limit of "
+                                 + std::to_string(PostDeadlineMs(timeoutMs)) + " milliseconds");
     }
     if (result != CURLE_OK)
         throw std::runtime_error(errorText[0] ? errorText : curl_easy_strerror(result));

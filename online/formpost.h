@@ -16,11 +16,18 @@ struct PostOptions {
     const std::atomic<bool> *abort = nullptr;
 };
 
+// Far above any reply of the web service; a larger one is refused rather than held in memory.
+inline constexpr qsizetype replySizeLimit = 1024 * 1024;
+
+// The most one attempt may take from start to end, whatever the server does: three time-outs.
+qint64 PostDeadlineMs(int timeoutMs);
+
 // Addresses starting with "https://" (in any letter case) go the HTTPS way: "Connection: close",
 // a UTF-8 form content type, and the body comes back whatever the status. Every other address
 // goes the plain-HTTP way: a 2xx reply returns its body, a redirect (3xx other than 304, with a
 // location) returns empty text without being followed, any other status raises with the status
-// code and reason phrase. Connecting and waiting for the reply are each bounded by timeoutMs.
-// Transfer failures raise std::runtime_error with the HTTP client's message.
+// code and reason phrase. Connecting and waiting for the reply are each bounded by timeoutMs, the
+// whole attempt by PostDeadlineMs(timeoutMs), and the reply's size by replySizeLimit. Transfer
+// failures raise std::runtime_error with the HTTP client's message, or our own for these limits.
 QString PostForm(const QString &url, const QStringList &lines, int timeoutMs = 10000,
                  const PostOptions &options = {});

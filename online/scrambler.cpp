@@ -9,10 +9,12 @@ constexpr std::uint16_t seed = 0x6D2B;
 constexpr std::uint16_t multiplier = 0xC3A5;
 constexpr std::uint16_t addend = 0x1F39;
 
-// Both directions feed the key with the scrambled byte.
+// Both directions feed the key with the scrambled byte. Unsigned throughout: the 16-bit operands
+// would otherwise be promoted to int, whose product overflows; the low 16 bits are the same.
 std::uint16_t nextKey(std::uint16_t key, std::uint8_t scrambled)
 {
-    return static_cast<std::uint16_t>((key + scrambled) * multiplier + addend);
+    const std::uint32_t sum = std::uint32_t{key} + scrambled;
+    return static_cast<std::uint16_t>(sum * multiplier + addend);
 }
 
 int hexValue(QChar c)

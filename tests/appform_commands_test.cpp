@@ -7,6 +7,7 @@
 #include "buildconfig.h"
 #include "compositing/pictureloader.h"
 #include "support/guitestmain.h"
+#include "support/metafilewriter.h"
 #include "support/offlinecheckconfig.h"
 #include "support/recordingprompts.h"
 #include "support/testfiles.h"
@@ -22,6 +23,7 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 class AppFormCommandsTest : public QObject
 {
@@ -167,6 +169,48 @@ private Q_SLOTS:
         QCOMPARE(child<QLabel>(form, "Label1")->toolTip(), good);
         QCOMPARE(child<QSlider>(form, "TrackBar3")->value(), 0);
         QCOMPARE(form.previewPicture().size(), QSize(40, 30));
+
+        // Triggered straight from code, with no event loop around it: the command still ends in
+        // the error box instead of throwing through Qt's signal code.
+        answers.openAnswers = {damaged.fileName()};
+        child<QAction>(form, "AddFile1")->trigger();
+        QCOMPARE(answers.messages.size(), size_t(3));
+        QVERIFY2(answers.messages[2].text.contains(damaged.fileName()), qPrintable(answers.messages[2].text));
+    }
+
+    void cameraPicturesLoadAndHostileMetafilesCostOneError()
+    {
+        RecordingPrompts answers;
+        TAppForm form(offlineCheckConfig());
+        start(form);
+        {
+            QImage camera(7360, 4912, QImage::Format_RGB32);
+            camera.fill(QColor(200, 100, 50));
+            QVERIFY(camera.save(dir.filePath("camera.jpg"), "JPEG", 90));
+            QImage large(10000, 10000, QImage::Format_RGB32);
+            large.fill(QColor(10, 20, 250));
+            QVERIFY(large.save(dir.filePath("large.png"), "PNG", 90));
+        }
+        form.LoadImage1(dir.filePath("large.png"));
+        form.LoadImage2(dir.filePath("camera.jpg"));
+        QCOMPARE(form.previewPicture().size(), QSize(10000, 10000));
+        QCOMPARE(answers.messages.size(), size_t(0));
+
+        // An EMF whose header claims more than the file holds: refused with its reason, once,
+        // and the window goes on with the pictures it had.
+        QByteArray lying = makeTestEmf();
+        qToLittleEndian<quint32>(quint32(lying.size() + 400), lying.data() + 48);
+        QFile file(dir.filePath("lying.emf"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(lying);
+        file.close();
+        answers.openAnswers = {file.fileName()};
+        QTest::mouseClick(child<QPushButton>(form, "BitBtn2"), Qt::LeftButton);
+        QCOMPARE(answers.messages.size(), size_t(1));
+        QCOMPARE(answers.messages[0].icon, QMessageBox::Critical);
+        QVERIFY2(answers.messages[0].text.contains("shorter than its header says"), qPrintable(answers.messages[0].text));
+        QCOMPARE(child<PictureBox>(form, "Image2")->picture().size(), QSize(7360, 4912));
+        QCOMPARE(form.previewPicture().size(), QSize(10000, 10000));
     }
 
     void eachDroppedFileGetsItsOwnMenuInOrder()

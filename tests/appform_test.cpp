@@ -55,7 +55,7 @@ private Q_SLOTS:
         QVERIFY(form.previewPicture().isNull());
         form.show();
         waitForFirstPreview(form, composed);
-        QTest::qWait(50);
+        QVERIFY(!composed.wait(100)); // and no second one
         QCOMPARE(composed.count(), 1);
         QCOMPARE(form.previewPicture().size(), QSize(715, 715));
         QCOMPARE(form.zoomFactor(), 1.0);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -93,7 +94,7 @@ private:
     std::vector<uchar> m_bytes;
 };
 
-// The channel rule as stated: o + floor(t * (b - o) / 256).
+// The channel rule as stated: o + floor(t * (b - o) / 256), for the slider's t in 0..255.
 uchar mixed(int b, int o, int t)
 {
     const int n = t * (b - o);
@@ -101,14 +102,33 @@ uchar mixed(int b, int o, int t)
     return uchar(o + floorDiv);
 }
 
-// What a blend at x, y >= 0 must leave behind: every base pixel the overlay covers mixed with
-// overlay pixel (c - x, r - y), every other byte as it was.
-TestBitmap expectedBlend(TestBitmap base, const TestBitmap &overlay, int x, int y, int t)
+// The table's own statement, which also fixes what any other t gives: the entry for d = b - o is the
+// 32-bit product t * d shifted right by 8 with its sign kept and stored in 16 bits; the new value is
+// the low byte of entry + o.
+uchar tableRule(int b, int o, int t)
 {
-    for (int r = y; r < std::min(base.height(), y + overlay.height()); ++r)
-        for (int c = x; c < std::min(base.width(), x + overlay.width()); ++c)
+    const auto product = static_cast<std::int32_t>(static_cast<std::uint32_t>(t) * static_cast<std::uint32_t>(b - o));
+    return uchar(static_cast<std::int16_t>(product >> 8) + o);
+}
+
+// What a blend must leave behind, written from the overlap rule and not from the kernel's walk:
+// the intersection of the two rectangles with inclusive corners counts as empty when it is not at
+// least two columns wide and two rows tall; otherwise every base pixel (c, r) in it is mixed with
+// overlay pixel (c - left, r - top), the overlay's top-left pixel sitting on the intersection's
+// top-left corner (for offsets of 0 or more that is (c - x, r - y); negative offsets do not skip the
+// overlay's rows and columns that lie outside the base). Every other byte stays as it was.
+std::optional<TestBitmap> expectedBlend(TestBitmap base, const TestBitmap &overlay, int x, int y, int t)
+{
+    const qint64 left = std::max(x, 0), top = std::max(y, 0);
+    const qint64 right = std::min<qint64>(qint64(x) + overlay.width() - 1, base.width() - 1);
+    const qint64 bottom = std::min<qint64>(qint64(y) + overlay.height() - 1, base.height() - 1);
+    if (right - left < 1 || bottom - top < 1)
+        return std::nullopt;
+    for (qint64 r = top; r <= bottom; ++r)
+        for (qint64 c = left; c <= right; ++c)
             for (int k = 0; k < 3; ++k)
-                base.pixel(c, r)[k] = mixed(base.pixel(c, r)[k], overlay.pixel(c - x, r - y)[k], t);
+                base.pixel(int(c), int(r))[k] =
+                    tableRule(base.pixel(int(c), int(r))[k], overlay.pixel(int(c - left), int(r - top))[k], t);
     return base;
 }
 
@@ -130,8 +150,10 @@ TEST(BlendArithmetic, WeightedMeanEqualsTableRuleForEveryInput)
 {
     for (int t = 0; t <= 255; ++t)
         for (int b = 0; b <= 255; ++b)
-            for (int o = 0; o <= 255; ++o)
+            for (int o = 0; o <= 255; ++o) {
                 ASSERT_EQ(mixed(b, o, t), ((256 - t) * o + t * b) >> 8) << "t=" << t << " b=" << b << " o=" << o;
+                ASSERT_EQ(tableRule(b, o, t), mixed(b, o, t)) << "t=" << t << " b=" << b << " o=" << o;
+            }
 }
 
 TEST_P(BlendKernelTest, MixesChannelsRoundingDown)
@@ -185,6 +207,14 @@ TEST_P(BlendKernelTest, BlendsOnlyTheOverlapOrNothing)
         {"y past the base", 8, 8, 8, 8, 0, 8, false},
         {"x at the int limit", 8, 8, 8, 8, INT_MAX, 0, false},
         {"y at the int limit", 8, 8, 8, 8, 0, INT_MAX, false},
+        // Callers never pass these; the kernel still keeps to the overlap and the table form.
+        {"overlay reaching in from the left", 12, 6, 9, 6, -3, 0, true},
+        {"overlay reaching in from above", 12, 6, 12, 5, 0, -2, true},
+        {"left and above, clipped right", 10, 7, 40, 4, -29, -1, true},
+        {"two columns reaching in from the left", 8, 8, 8, 8, -6, 0, true},
+        {"one column reaching in from the left", 8, 8, 8, 8, -7, 0, false},
+        {"one row reaching in from above", 8, 8, 8, 8, 0, -7, false},
+        {"x at the negative int limit", 8, 8, 8, 8, INT_MIN, 0, false},
     };
     for (const Case &c : cases) {
         for (bool bottomUp : {false, true}) {
@@ -193,12 +223,14 @@ TEST_P(BlendKernelTest, BlendsOnlyTheOverlapOrNothing)
                 TestBitmap base(c.baseWidth, c.baseHeight, bottomUp, 1);
                 TestBitmap overlay(c.overlayWidth, c.overlayHeight, bottomUp, 2);
                 const TestBitmap overlayBefore = overlay;
-                const TestBitmap expected = c.blended ? expectedBlend(base, overlay, c.x, c.y, t) : base;
+                const std::optional<TestBitmap> blended = expectedBlend(base, overlay, c.x, c.y, t);
+                ASSERT_EQ(blended.has_value(), c.blended);
+                const TestBitmap expected = blended.value_or(base);
                 EXPECT_EQ(blend(base, overlay, c.x, c.y, t), c.blended);
                 EXPECT_EQ(base.bytes(), expected.bytes());
                 EXPECT_EQ(overlay.bytes(), overlayBefore.bytes());
                 if (c.blended && t == 0) {
-                    EXPECT_EQ(0, memcmp(base.pixel(c.x, c.y), overlay.pixel(0, 0), 3));
+                    EXPECT_EQ(0, memcmp(base.pixel(std::max(c.x, 0), std::max(c.y, 0)), overlay.pixel(0, 0), 3));
                 }
             }
         }
@@ -230,7 +262,7 @@ TEST_P(BlendKernelTest, RejectsOtherFormatsBeforeTouchingAnything)
 }
 
 // Every t, base and overlay value: base row b holds b in every byte, each overlay row holds 0..255.
-TEST_P(BlendKernelTest, MatchesTableFormForEveryInput)
+TEST_P(BlendKernelTest, FollowsTheRuleForEveryInput)
 {
     const int width = 86; // 258 bytes a row: every overlay value once, not a whole number of vectors
     TestBitmap overlay(width, 256, false);
@@ -242,14 +274,14 @@ TEST_P(BlendKernelTest, MatchesTableFormForEveryInput)
         std::fill_n(start.rowStart(r), 3 * width, uchar(r));
 
     for (int t = 0; t <= 255; ++t) {
-        TestBitmap base = start, expected = start;
-        ASSERT_TRUE(BlendBitmap24Reference(expected.view(), overlay.view(), 0, 0, t));
+        TestBitmap base = start;
+        const std::optional<TestBitmap> expected = expectedBlend(start, overlay, 0, 0, t);
         ASSERT_TRUE(blend(base, overlay, 0, 0, t));
-        ASSERT_EQ(base.bytes(), expected.bytes()) << "t=" << t;
+        ASSERT_EQ(base.bytes(), expected->bytes()) << "t=" << t;
     }
 }
 
-TEST_P(BlendKernelTest, MatchesTableFormOnRandomShapes)
+TEST_P(BlendKernelTest, FollowsTheRuleOnRandomShapes)
 {
     std::mt19937 rng(20240521);
     auto pick = [&rng](int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); };
@@ -257,14 +289,16 @@ TEST_P(BlendKernelTest, MatchesTableFormOnRandomShapes)
         const bool baseBottomUp = pick(0, 1), overlayBottomUp = pick(0, 1);
         TestBitmap base(pick(1, 90), pick(1, 9), baseBottomUp, rng());
         TestBitmap overlay(pick(1, 90), pick(1, 9), overlayBottomUp, rng());
-        const int x = pick(-5, base.width()), y = pick(-3, base.height());
+        // Now and then an offset that puts the overlay partly left of or above the base.
+        const int x = pick(-overlay.width(), base.width()), y = pick(-overlay.height(), base.height());
         // Mostly slider values, sometimes values outside 0..255, which take the table form.
         const int odd[] = {-1, 256, 1000, -70000, INT_MAX, INT_MIN};
         const int t = round % 10 == 9 ? odd[pick(0, 5)] : pick(0, 255);
-        TestBitmap expected = base;
-        const bool expectedResult = BlendBitmap24Reference(expected.view(), overlay.view(), x, y, t);
-        ASSERT_EQ(blend(base, overlay, x, y, t), expectedResult) << "round " << round;
-        ASSERT_EQ(base.bytes(), expected.bytes()) << "round " << round << " x=" << x << " y=" << y << " t=" << t;
+        const std::optional<TestBitmap> expected = expectedBlend(base, overlay, x, y, t);
+        const TestBitmap before = base;
+        ASSERT_EQ(blend(base, overlay, x, y, t), expected.has_value()) << "round " << round;
+        ASSERT_EQ(base.bytes(), expected.value_or(before).bytes())
+            << "round " << round << " x=" << x << " y=" << y << " t=" << t;
     }
 }
 

@@ -41,6 +41,8 @@ INSTANTIATE_TEST_SUITE_P(Addresses, EmailCheckTest,
                              EmailCase{"a@.c", false},
                              EmailCase{"a@@b.c", false},
                              EmailCase{"a@b_c.d", false},         // "_" only before the at sign
+                             EmailCase{"a@b.c_d", false},         // nor after the point
+                             EmailCase{"a@b.c\n", false},         // the end is the end, not a final line break
                              EmailCase{"a@b.c\nx@y.z", false},    // one line, start to end
                              EmailCase{"<a@b.c>", false}));
 

@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -47,7 +48,8 @@ private:
     T *control(const char *name) const
     {
         T *found = form->findChild<T *>(QLatin1String(name));
-        Q_ASSERT(found);
+        if (!found)
+            qFatal("The feedback window has no control named %s", name);
         return found;
     }
     QLabel *panel(const char *name) const { return control<QLabel>(name); }
@@ -256,7 +258,8 @@ private Q_SLOTS:
         QCOMPARE(answers->messages[0].icon, QMessageBox::Critical);
         QCOMPARE(answers->messages[0].title, QStringLiteral("Failure"));
         QCOMPARE(answers->messages[0].text, failureText);
-        QTest::qWait(10);
+        QSignalSpy destroyed(form.data(), &QObject::destroyed);
+        QVERIFY(!destroyed.wait(100)); // a window that closed would be freed by now
         QVERIFY(!form.isNull());
         QVERIFY(form->isVisible());
         QCOMPARE(memo()->toPlainText(), QStringLiteral("Keep me"));
@@ -274,6 +277,20 @@ private Q_SLOTS:
     {
         form = new TFeedbackForm({QStringLiteral("https://127.0.0.1:1/php/feedback.php"), service->authorityFile()});
         form->show();
+        memo()->setPlainText(QStringLiteral("Text"));
+        send()->click();
+        QCOMPARE(answers->messages.size(), size_t(1));
+        QCOMPARE(answers->messages[0].text, failureText);
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+        QVERIFY(form->isVisible());
+    }
+
+    void dripFeedServiceIsAFailureAtTheDeadline()
+    {
+        // A space every 300 ms keeps the 3-second wait alive; "OK" would only come after 12 s,
+        // beyond the post's deadline, so the window gives up and stays usable.
+        service->setReply(feedbackPath, CannedReply::trickle(" ", std::chrono::milliseconds(300), 40, "OK"));
+        openForm();
         memo()->setPlainText(QStringLiteral("Text"));
         send()->click();
         QCOMPARE(answers->messages.size(), size_t(1));
@@ -351,8 +368,7 @@ private Q_SLOTS:
         appForm.SendFeedback1Click();
         QVERIFY(modal);
         QCOMPARE(title, QStringLiteral("Zentrova feedback"));
-        QTest::qWait(0);
-        QVERIFY(appForm.findChildren<TFeedbackForm *>().isEmpty());
+        QTRY_VERIFY(appForm.findChildren<TFeedbackForm *>().isEmpty());
     }
 };
 

@@ -110,9 +110,10 @@ TEST_P(FormPostTest, AbortFlagStopsTheTransfer)
 
     // Set while the reply is awaited: the call gives up long before its time-out would.
     stop = false;
+    std::atomic<bool> requestArrived{false};
     std::thread stopper([&] {
-        while (service.received().isEmpty())
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // Stops the call even when the request never arrives, so a fault cannot hang the test.
+        requestArrived = service.waitForRequests(1, std::chrono::seconds(30));
         stop = true;
     });
     try {
@@ -122,6 +123,34 @@ TEST_P(FormPostTest, AbortFlagStopsTheTransfer)
         EXPECT_STREQ(error.what(), "The transfer was abandoned");
     }
     stopper.join();
+    EXPECT_TRUE(requestArrived) << "the request never reached the service";
+}
+
+// Servers that keep sending: neither may hold the caller past the deadline or fill its memory.
+TEST_P(FormPostTest, EndlessRepliesStopAtTheirLimits)
+{
+    using std::chrono::milliseconds;
+    const auto failureOf = [this](const QString &path, int timeoutMs) -> std::string {
+        try {
+            post(service.url(path), {QStringLiteral("cmd=check")}, timeoutMs);
+        } catch (const std::runtime_error &error) {
+            return error.what();
+        }
+        return "no exception";
+    };
+
+    // A byte every 300 ms never lets the 1-second wait run out; without a deadline the 40 bytes
+    // would arrive whole after 12 s.
+    service.setReply(QStringLiteral("/drip"), CannedReply::trickle("x", milliseconds(300), 40));
+    EXPECT_EQ(failureOf(QStringLiteral("/drip"), 1000), "The server's reply did not come within the limit of 3000 milliseconds");
+
+    // 64 KiB pieces up to 256 MiB, as fast as they go; without a cap they would all be kept.
+    service.setReply(QStringLiteral("/endless"), CannedReply::trickle(QByteArray(64 * 1024, 'x'), milliseconds(0), 4096));
+    EXPECT_EQ(failureOf(QStringLiteral("/endless"), 10000), "The server's reply is larger than the limit of 1048576 bytes");
+
+    // A large reply within the cap comes whole.
+    service.setReply(QStringLiteral("/large"), CannedReply::trickle(QByteArray(64 * 1024, 'y'), milliseconds(0), 15));
+    EXPECT_EQ(post(service.url(QStringLiteral("/large")), {QStringLiteral("cmd=check")}).size(), 15 * 64 * 1024);
 }
 
 TEST_P(FormPostTest, UnreachableServerRaisesWithTheClientsMessage)

@@ -91,31 +91,43 @@ protected:
 
 TEST_F(GraphicSaverTest, BmpIs24BitBottomUpWithPaddedRows)
 {
-    const QImage preview = pattern(715, 715);
-    SaveGraphicAs(preview, "bmp", path("preview.bmp"));
-    const QByteArray bmp = readAll(path("preview.bmp"));
+    // Each row's 3 x width bytes filled up to a multiple of 4, for every remainder of 3 x width.
+    const struct {
+        int width, rowBytes;
+    } cases[] = {{1, 4}, {2, 8}, {3, 12}, {4, 12}, {5, 16}, {6, 20}, {7, 24}, {8, 24}, {715, 2148}};
+    constexpr int height = 3;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.width);
+        const QImage preview = pattern(c.width, height);
+        SaveGraphicAs(preview, "bmp", path("preview.bmp"));
+        const QByteArray bmp = readAll(path("preview.bmp"));
 
-    constexpr int row = 2148;  // 715 * 3 = 2145, filled to a multiple of 4
-    ASSERT_EQ(bmp.size(), 54 + row * 715);
-    EXPECT_EQ(bmp.left(2), "BM");
-    EXPECT_EQ(at<std::uint32_t>(bmp, 2), std::uint32_t(bmp.size()));
-    EXPECT_EQ(at<std::uint32_t>(bmp, 10), 54u);   // pixels right after the two headers
-    EXPECT_EQ(at<std::uint32_t>(bmp, 14), 40u);   // information header size
-    EXPECT_EQ(at<std::int32_t>(bmp, 18), 715);
-    EXPECT_EQ(at<std::int32_t>(bmp, 22), 715);    // positive height: bottom row first
-    EXPECT_EQ(at<std::uint16_t>(bmp, 26), 1);
-    EXPECT_EQ(at<std::uint16_t>(bmp, 28), 24);
-    EXPECT_EQ(at<std::uint32_t>(bmp, 30), 0u);    // uncompressed
-    EXPECT_EQ(at<std::uint32_t>(bmp, 34), std::uint32_t(row * 715));
+        ASSERT_EQ(bmp.size(), 54 + c.rowBytes * height);
+        EXPECT_EQ(bmp.left(2), "BM");
+        EXPECT_EQ(at<std::uint32_t>(bmp, 2), std::uint32_t(bmp.size()));
+        EXPECT_EQ(at<std::uint32_t>(bmp, 10), 54u);   // pixels right after the two headers
+        EXPECT_EQ(at<std::uint32_t>(bmp, 14), 40u);   // information header size
+        EXPECT_EQ(at<std::int32_t>(bmp, 18), c.width);
+        EXPECT_EQ(at<std::int32_t>(bmp, 22), height); // positive height: bottom row first
+        EXPECT_EQ(at<std::uint16_t>(bmp, 26), 1);
+        EXPECT_EQ(at<std::uint16_t>(bmp, 28), 24);
+        EXPECT_EQ(at<std::uint32_t>(bmp, 30), 0u);    // uncompressed
+        EXPECT_EQ(at<std::uint32_t>(bmp, 34), std::uint32_t(c.rowBytes * height));
 
-    // The first stored row is the picture's bottom row, as blue, green, red, then three zeros.
-    const char *bottom = bmp.constData() + 54;
-    const QRgb first = preview.pixel(0, 714);
-    EXPECT_EQ(uchar(bottom[0]), qBlue(first));
-    EXPECT_EQ(uchar(bottom[1]), qGreen(first));
-    EXPECT_EQ(uchar(bottom[2]), qRed(first));
-    EXPECT_EQ(QByteArray(bottom + 2145, 3), QByteArray(3, '\0'));
-    EXPECT_EQ(decode(path("preview.bmp"), "bmp"), preview.convertToFormat(QImage::Format_RGB888));
+        // Stored row i is the picture's row height - 1 - i: blue, green, red per pixel, then zeros.
+        for (int i = 0; i < height; ++i) {
+            const char *stored = bmp.constData() + 54 + i * c.rowBytes;
+            for (int x = 0; x < c.width; ++x) {
+                const QRgb pixel = preview.pixel(x, height - 1 - i);
+                ASSERT_EQ(uchar(stored[3 * x]), qBlue(pixel)) << "row " << i << " pixel " << x;
+                ASSERT_EQ(uchar(stored[3 * x + 1]), qGreen(pixel)) << "row " << i << " pixel " << x;
+                ASSERT_EQ(uchar(stored[3 * x + 2]), qRed(pixel)) << "row " << i << " pixel " << x;
+            }
+            EXPECT_EQ(QByteArray(stored + 3 * c.width, c.rowBytes - 3 * c.width),
+                      QByteArray(c.rowBytes - 3 * c.width, '\0')) << "row " << i;
+        }
+        EXPECT_EQ(decode(path("preview.bmp"), "bmp"), preview.convertToFormat(QImage::Format_RGB888));
+    }
 }
 
 TEST_F(GraphicSaverTest, LosslessFormatsDecodeToThePreviewsPixels)

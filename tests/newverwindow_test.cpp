@@ -143,8 +143,8 @@ private Q_SLOTS:
         // The countdown keeps running and its end changes nothing.
         while (opened.window->countdown() > 0)
             opened.window->TimerCloseTimer();
-        QTest::qWait(150);
-        QVERIFY(!opened.window->isVisible());
+        // Longer than the hiding animation; showing again ends the wait at once.
+        QVERIFY(!QTest::qWaitFor([&opened] { return opened.window->isVisible(); }, 150));
     }
 
     void linkOpensOnlyWebAddresses_data()

@@ -1,16 +1,20 @@
 #include "compositing/pictureloader.h"
 
+#include "compositing/previewcomposer.h"
 #include "support/gifwriter.h"
 #include "support/metafilewriter.h"
 #include "support/testfiles.h"
+#include "support/unprivileged.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <stdexcept>
@@ -46,9 +50,54 @@ std::string loadError(const QString &fileName)
     return {};
 }
 
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("could not read test file " + path.toStdString());
+    return file.readAll();
+}
+
+// PNG's chunk checksum, so a changed header still reads as a sound one.
+quint32 crc32(const char *data, qsizetype size)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (qsizetype i = 0; i < size; ++i) {
+        crc ^= quint8(data[i]);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// Colours that change smoothly, as photographs do, but differently in each channel and direction,
+// so that a swapped channel or a flip stands out even after a lossy decode.
+QImage smooth()
+{
+    QImage image(32, 16, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x * 8, y * 16, 255 - x * 4 - y * 4));
+    return image;
+}
+
 bool samePixels(const QImage &a, const QImage &b)
 {
     return a.convertToFormat(QImage::Format_ARGB32) == b.convertToFormat(QImage::Format_ARGB32);
+}
+
+// The largest difference of any channel (alpha included) between two pictures of one size.
+int largestDifference(const QImage &a, const QImage &b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32), y = b.convertToFormat(QImage::Format_ARGB32);
+    int largest = 0;
+    for (int row = 0; row < x.height(); ++row)
+        for (int col = 0; col < x.width(); ++col) {
+            const QRgb p = x.pixel(col, row), q = y.pixel(col, row);
+            for (int shift : {0, 8, 16, 24})
+                largest = std::max(largest, std::abs(int((p >> shift) & 0xff) - int((q >> shift) & 0xff)));
+        }
+    return largest;
 }
 
 class PictureLoaderTest : public ::testing::Test
@@ -60,36 +109,39 @@ protected:
 
 TEST_F(PictureLoaderTest, EveryKnownExtensionLoadsInAnyCase)
 {
+    // JPEG at quality 90, with its colour kept at half resolution, brings this picture back within
+    // 16 levels per channel; a swapped channel or a flipped picture is off by a hundred or more.
+    constexpr int jpegTolerance = 16;
     struct Case {
         const char *name;
-        std::function<void(const QString &)> write;
-        bool exact;
+        const QImage &picture;
+        std::function<void(const QImage &, const QString &)> write;
+        int tolerance;
     };
     const QImage image = sample();
-    const auto qtWriter = [&](const char *format) {
-        return [&image, format](const QString &p) {
-            if (!image.save(p, format))
+    const QImage photo = smooth();
+    const auto qtWriter = [](const char *format) {
+        return [format](const QImage &picture, const QString &p) {
+            if (!picture.save(p, format, 90))
                 throw std::runtime_error("could not write test image");
         };
     };
-    const auto gif = [&](const QString &p) { writeBytes(makeTestGif(image), p); };
+    const auto gif = [](const QImage &picture, const QString &p) { writeBytes(makeTestGif(picture), p); };
     const Case cases[] = {
-        {"a.gif", gif, true},          {"A.GIF", gif, true},
-        {"a.png", qtWriter("png"), true}, {"PICTURE.PNG", qtWriter("png"), true},
-        {"a.jpg", qtWriter("jpeg"), false}, {"a.JPEG", qtWriter("jpeg"), false},
-        {"a.bmp", qtWriter("bmp"), true}, {"a.Bmp", qtWriter("bmp"), true},
-        {"a.ico", qtWriter("ico"), true}, {"a.ICO", qtWriter("ico"), true},
-        {"a.tif", qtWriter("tiff"), true}, {"a.TIFF", qtWriter("tiff"), true},
+        {"a.gif", image, gif, 0},          {"A.GIF", image, gif, 0},
+        {"a.png", image, qtWriter("png"), 0}, {"PICTURE.PNG", image, qtWriter("png"), 0},
+        {"a.jpg", photo, qtWriter("jpeg"), jpegTolerance}, {"a.JPEG", photo, qtWriter("jpeg"), jpegTolerance},
+        {"a.bmp", image, qtWriter("bmp"), 0}, {"a.Bmp", image, qtWriter("bmp"), 0},
+        {"a.ico", image, qtWriter("ico"), 0}, {"a.ICO", image, qtWriter("ico"), 0},
+        {"a.tif", image, qtWriter("tiff"), 0}, {"a.TIFF", image, qtWriter("tiff"), 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const QString file = path(QString::fromLatin1(c.name));
-        c.write(file);
+        c.write(c.picture, file);
         const QImage loaded = LoadPicture(file);
-        ASSERT_EQ(loaded.size(), image.size());
-        if (c.exact) {
-            EXPECT_TRUE(samePixels(loaded, image));
-        }
+        ASSERT_EQ(loaded.size(), c.picture.size());
+        EXPECT_LE(largestDifference(loaded, c.picture), c.tolerance);
     }
 }
 
@@ -148,6 +200,96 @@ TEST_F(PictureLoaderTest, DamagedAndMissingFilesFailWithTheFileName)
         const std::string error = loadError(path(QString::fromLatin1(name)));
         EXPECT_NE(error.find(name), std::string::npos) << name << ": " << error;
     }
+}
+
+TEST_F(PictureLoaderTest, MissingAndUnreadableFilesGiveTheSystemsReason)
+{
+    writeTestImage(sample(), path("locked.png"));
+    QFile::setPermissions(path("locked.png"), QFile::WriteOwner);
+    for (const char *name : {"missing.png", "missing.JPG", "missing.tif", "missing.wmf"}) {
+        const std::string error = loadError(path(QString::fromLatin1(name)));
+        EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
+        EXPECT_EQ(error.find("decoder"), std::string::npos) << error;
+    }
+    const QString locked = path("locked.png");
+    EXPECT_TRUE(runWithoutOverride([&] { return loadError(locked).find("Permission denied") != std::string::npos; }));
+}
+
+// Real files whose headers declare sizes far beyond the bound: each is refused from its header,
+// with the size and the limit in the message, before anything of that size is allocated.
+TEST_F(PictureLoaderTest, HeadersBeyondTheSizeBoundAreRefused)
+{
+    const QImage image = sample();
+    writeTestImage(image, path("small.png"));
+    writeTestImage(image, path("small.bmp"));
+    writeTestImage(image, path("small.jpg"));
+    writeBytes(makeTestGif(image), path("small.gif"));
+
+    QByteArray png = fileBytes(path("small.png"));
+    qToBigEndian<quint32>(100000, png.data() + 16);
+    qToBigEndian<quint32>(100000, png.data() + 20);
+    qToBigEndian<quint32>(crc32(png.constData() + 12, 17), png.data() + 29);
+    writeBytes(png, path("huge.png"));
+    // The header alone, no picture data after it: the size is refused before anything is decoded.
+    writeBytes(png.left(33), path("header.png"));
+
+    QByteArray bmp = fileBytes(path("small.bmp"));
+    qToLittleEndian<qint32>(100000, bmp.data() + 18);
+    qToLittleEndian<qint32>(100000, bmp.data() + 22);
+    writeBytes(bmp, path("huge.bmp"));
+
+    QByteArray jpeg = fileBytes(path("small.jpg"));
+    const qsizetype frame = jpeg.indexOf("\xFF\xC0");
+    ASSERT_GT(frame, 0);
+    qToBigEndian<quint16>(65000, jpeg.data() + frame + 5);
+    qToBigEndian<quint16>(65000, jpeg.data() + frame + 7);
+    writeBytes(jpeg, path("huge.jpg"));
+
+    QByteArray gif = fileBytes(path("small.gif"));
+    qToLittleEndian<quint16>(65535, gif.data() + 6);
+    qToLittleEndian<quint16>(65535, gif.data() + 8);
+    writeBytes(gif, path("huge.gif"));
+
+    const struct {
+        const char *name;
+        const char *size;
+    } cases[] = {
+        {"huge.png", "100000 \u00d7 100000 pixels"},
+        {"header.png", "100000 \u00d7 100000 pixels"},
+        {"huge.bmp", "100000 \u00d7 100000 pixels"},
+        {"huge.jpg", "65000 \u00d7 65000 pixels"},
+        {"huge.gif", "65535 \u00d7 65535 pixels"},
+    };
+    for (const auto &c : cases) {
+        const std::string error = loadError(path(QString::fromLatin1(c.name)));
+        EXPECT_NE(error.find(c.name), std::string::npos) << error;
+        EXPECT_NE(error.find(std::string("too large: ") + c.size + ", the limit is 150 million pixels"), std::string::npos) << error;
+    }
+}
+
+// Camera pictures and larger: Qt's own decoder limit (128 MB) refused a 45 MP JPEG.
+TEST_F(PictureLoaderTest, LargePicturesLoadAndCompose)
+{
+    {
+        QImage camera(7360, 4912, QImage::Format_RGB32);
+        camera.fill(qRgb(200, 100, 50));
+        ASSERT_TRUE(camera.save(path("camera.jpg"), "JPEG", 90));
+        QImage large(10000, 10000, QImage::Format_RGB32);
+        large.fill(qRgb(10, 20, 250));
+        ASSERT_TRUE(large.save(path("large.png"), "PNG", 90));
+    }
+    PreviewComposer composer;
+    composer.setBase(LoadPicture(path("large.png")));
+    composer.setOverlay(LoadPicture(path("camera.jpg")));
+    EXPECT_EQ(composer.base().size(), QSize(10000, 10000));
+    EXPECT_EQ(composer.overlay().size(), QSize(7360, 4912));
+    const QImage preview = composer.compose({0, 100, 0, 0}, 1.0);
+    ASSERT_EQ(preview.size(), QSize(10000, 10000));
+    const QColor overlaid = preview.pixelColor(7000, 4000);
+    EXPECT_NEAR(overlaid.red(), 200, 3);
+    EXPECT_NEAR(overlaid.green(), 100, 3);
+    EXPECT_NEAR(overlaid.blue(), 50, 3);
+    EXPECT_EQ(preview.pixelColor(9000, 9000), QColor(10, 20, 250));
 }
 
 TEST_F(PictureLoaderTest, TransparencyIsKept)

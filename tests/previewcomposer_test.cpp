@@ -1,10 +1,11 @@
-#include "compositing/blendkernel.h"
 #include "compositing/nearestinteger.h"
 #include "compositing/previewcomposer.h"
 
 #include <QPainter>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -59,49 +60,85 @@ TEST(NearestIntegerTest, ZoomFactorIsThePercentage)
     EXPECT_EQ(PercentToFactor(110), 1.1);
 }
 
+// Nearest-neighbour stretching from size source to size stretched: stretched pixel j shows the
+// source pixel whose span covers its centre, (j + 1/2) * source / stretched rounded down.
+int coveringSource(qint64 j, qint64 stretched, qint64 source)
+{
+    return int((2 * j + 1) * source / (2 * stretched));
+}
+
+// o + floor(t * (b - o) / 256) for one channel.
+int mixedChannel(int b, int o, int t)
+{
+    const int n = t * (b - o);
+    return o + (n >= 0 ? n / 256 : -((-n + 255) / 256));
+}
+
 struct ComposeCase {
     const char *name;
     QSize base;
     QSize overlay;
     SliderPositions sliders;
     double zoom;
+    // Worked out by hand from the rounding rule: the scaled overlay's size and its offset.
+    int w, h, x, y;
 };
 
-class ComposeMatchesWholeStretch : public testing::TestWithParam<ComposeCase>
+class ComposeFollowsTheRules : public testing::TestWithParam<ComposeCase>
 {};
 
-// The composer stretches only what can fall on the base; the result must be exactly what stretching
-// the whole overlay and blending it gives.
-TEST_P(ComposeMatchesWholeStretch, Case)
+// The composition stated pixel by pixel: a base pixel (c, r) inside the scaled overlay's rectangle
+// at (x, y), cut at the base's edges, is mixed with the overlay pixel that stretched pixel
+// (c - x, r - y) shows; every other pixel is the base's. Less than two columns or two rows of
+// overlap: no preview.
+TEST_P(ComposeFollowsTheRules, Case)
 {
     const ComposeCase &c = GetParam();
+    const QImage base = gradient(c.base.width(), c.base.height());
+    const QImage overlay = gradient(c.overlay.width(), c.overlay.height()).mirrored(true, false);
     PreviewComposer composer;
-    composer.setBase(gradient(c.base.width(), c.base.height()));
-    composer.setOverlay(gradient(c.overlay.width(), c.overlay.height()).mirrored(true, false));
+    composer.setBase(base);
+    composer.setOverlay(overlay);
     const QImage preview = composer.compose(c.sliders, c.zoom);
 
-    const int w = int(NearestInteger(c.overlay.width(), c.zoom));
-    const int h = int(NearestInteger(c.overlay.height(), c.zoom));
-    QImage whole = StretchNearestClipped(composer.overlay(), w, h, 0, 0, w, h);
-    QImage expected = composer.base().copy();
-    const int x = int(NearestInteger(c.sliders.x, c.base.width() / 100.0));
-    const int y = int(NearestInteger(c.sliders.y, c.base.height() / 100.0));
-    const bool overlapped = BlendBitmap24({expected.bits(), expected.bytesPerLine(), expected.width(), expected.height()},
-                                          {whole.bits(), whole.bytesPerLine(), whole.width(), whole.height()}, x, y,
-                                          c.sliders.transparency);
-    ASSERT_EQ(!preview.isNull(), overlapped);
-    if (overlapped) {
-        EXPECT_EQ(preview.format(), QImage::Format_BGR888);
-        EXPECT_EQ(preview, expected);
+    const int right = std::min(c.x + c.w, base.width());   // exclusive
+    const int bottom = std::min(c.y + c.h, base.height()); // exclusive
+    if (right - c.x < 2 || bottom - c.y < 2) {
+        EXPECT_TRUE(preview.isNull());
+        return;
+    }
+    ASSERT_FALSE(preview.isNull());
+    ASSERT_EQ(preview.format(), QImage::Format_BGR888);
+    ASSERT_EQ(preview.size(), base.size());
+    const int t = c.sliders.transparency;
+    for (int r = 0; r < base.height(); ++r) {
+        for (int col = 0; col < base.width(); ++col) {
+            QRgb expected = pixelAt(base, col, r);
+            if (col >= c.x && col < right && r >= c.y && r < bottom) {
+                const QRgb b = expected;
+                const QRgb o = overlay.pixel(coveringSource(col - c.x, c.w, overlay.width()),
+                                             coveringSource(r - c.y, c.h, overlay.height()));
+                expected = qRgb(mixedChannel(qRed(b), qRed(o), t), mixedChannel(qGreen(b), qGreen(o), t),
+                                mixedChannel(qBlue(b), qBlue(o), t));
+            }
+            ASSERT_EQ(pixelAt(preview, col, r), expected) << "pixel " << col << ", " << r;
+        }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Positions, ComposeMatchesWholeStretch, testing::Values(
-    ComposeCase{"zoom125", {120, 90}, {120, 90}, {125, 125, 0, 0}, 1.25},
-    ComposeCase{"zoom1000", {64, 48}, {30, 20}, {60, 1000, 10, 20}, 10.0},
-    ComposeCase{"shrunk", {100, 100}, {300, 200}, {0, 33, 5, 5}, 0.33},
-    ComposeCase{"offsetFar", {101, 77}, {40, 40}, {250, 100, 99, 99}, 1.0},
-    ComposeCase{"overlayLarger", {50, 40}, {90, 70}, {125, 100, 30, 40}, 1.0}),
+INSTANTIATE_TEST_SUITE_P(Positions, ComposeFollowsTheRules, testing::Values(
+    // 90 x 1.25 = 112.5 exactly: a true half goes to the even 112.
+    ComposeCase{"zoom125", {120, 90}, {120, 90}, {125, 125, 0, 0}, 1.25, 150, 112, 0, 0},
+    // X: 10 x 0.64 = 6.4; Y: 20 x 0.48 = 9.6.
+    ComposeCase{"zoom1000", {64, 48}, {30, 20}, {60, 1000, 10, 20}, 10.0, 300, 200, 6, 10},
+    ComposeCase{"shrunk", {100, 100}, {300, 200}, {0, 33, 5, 5}, 0.33, 99, 66, 5, 5},
+    // 715 x 1.1 and 30 x 7.15 lie a little above 786.5 and 214.5 in binary.
+    ComposeCase{"decimalHalves", {715, 20}, {715, 10}, {90, 110, 30, 50}, 1.1, 787, 11, 215, 10},
+    // On a base 50 wide true halves occur: 3 x 0.5 gives 2, 1 x 0.5 gives 0.
+    ComposeCase{"trueHalves", {50, 50}, {20, 20}, {200, 100, 3, 1}, 1.0, 20, 20, 2, 0},
+    // 99 x 1.01 = 99.99: the overlay starts at the base's last column, one column is no overlap.
+    ComposeCase{"offsetFar", {101, 77}, {40, 40}, {250, 100, 99, 99}, 1.0, 40, 40, 100, 76},
+    ComposeCase{"overlayLarger", {50, 40}, {90, 70}, {125, 100, 30, 40}, 1.0, 90, 70, 15, 16}),
     [](const testing::TestParamInfo<ComposeCase> &info) { return std::string(info.param.name); });
 
 TEST(PreviewComposerTest, DefaultPositionsBlendTheWholeOverlay)
@@ -228,15 +265,15 @@ TEST(PreviewComposerTest, NothingToComposeWithoutBothPictures)
     EXPECT_TRUE(composer.compose({}, 1.0).isNull());
 }
 
-// Each pixel straight from the rule: the source pixel whose span covers the pixel's centre.
+// Each pixel straight from the rule.
 QImage stretchedPixelByPixel(const QImage &source, int width, int height, int left, int top, int clipWidth,
                              int clipHeight)
 {
     QImage result(clipWidth, clipHeight, QImage::Format_BGR888);
     for (int r = 0; r < clipHeight; ++r)
         for (int c = 0; c < clipWidth; ++c)
-            result.setPixel(c, r, source.pixel(int((2 * qint64(left + c) + 1) * source.width() / (2 * qint64(width))),
-                                               int((2 * qint64(top + r) + 1) * source.height() / (2 * qint64(height)))));
+            result.setPixel(c, r, source.pixel(coveringSource(left + c, width, source.width()),
+                                               coveringSource(top + r, height, source.height())));
     return result;
 }
 

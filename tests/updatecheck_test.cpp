@@ -11,6 +11,7 @@
 
 #include "support/localwebservice.h"
 #include "support/productidentity.h"
+#include "support/waituntil.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -19,7 +20,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
 
 namespace {
 
@@ -380,8 +380,7 @@ TEST_F(UpdateCheckTest, AbandonedCheckLeavesTheSettingsAlone)
     settings.postOptions.caFile = silent->authorityFile();
     auto state = std::make_shared<CheckState>();
     TChecker::start(state, settings, identity);
-    while (silent->received().isEmpty())
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(silent->waitForRequests(1, std::chrono::seconds(30))) << "the worker sent no request";
 
     state->abandon(); // returns while the worker still waits for the reply
     EXPECT_FALSE(state->CheckDone.load());
@@ -391,8 +390,7 @@ TEST_F(UpdateCheckTest, AbandonedCheckLeavesTheSettingsAlone)
 
     // Ending the service breaks the connection: the worker ends and writes nothing more.
     silent.reset();
-    while (!watch.expired())
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(waitUntil([&watch] { return watch.expired(); }, std::chrono::seconds(30))) << "the worker did not end";
     EXPECT_FALSE(ErrorLog.HasError) << ErrorLog.Text.toStdString();
     EXPECT_FALSE(stored(QStringLiteral("CurrentVersion")));
     EXPECT_EQ(store().ReadInteger(QStringLiteral("LastUpdateCheckCount"), -1), 1); // written before the request
@@ -408,17 +406,14 @@ TEST_F(UpdateCheckTest, AbandonedCheckDoesNotStayOnTheNetwork)
     settings.timeoutMs = 60000;
     auto state = std::make_shared<CheckState>();
     TChecker::start(state, settings, identity);
-    while (silent.received().isEmpty())
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(silent.waitForRequests(1, std::chrono::seconds(30))) << "the worker sent no request";
 
     // The service stays silent: only abandoning can end the wait before the time-out.
     state->abandon();
     const std::weak_ptr<CheckState> watch = state;
     state.reset();
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!watch.expired() && std::chrono::steady_clock::now() < giveUp)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_TRUE(watch.expired()) << "the worker still waits on the service";
+    EXPECT_TRUE(waitUntil([&watch] { return watch.expired(); }, std::chrono::seconds(20)))
+        << "the worker still waits on the service";
     EXPECT_FALSE(ErrorLog.HasError) << ErrorLog.Text.toStdString();
     EXPECT_FALSE(stored(QStringLiteral("CurrentVersion")));
 }

@@ -12,10 +12,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -51,6 +53,33 @@ protected:
     QString path(const char *name) const { return path(QString::fromUtf8(name)); }
 
     ProgramRun cli(const QStringList &arguments) const { return runProgram(cliProgram, arguments, root.path()); }
+
+    // An environment whose search path finds a stand-in encoder, made from script, before ffmpeg.
+    QProcessEnvironment withStandInEncoder(const QByteArray &script) const
+    {
+        QDir(root.path()).mkdir(QStringLiteral("encoder"));
+        QFile encoder(path("encoder/ffmpeg"));
+        EXPECT_TRUE(encoder.open(QIODevice::WriteOnly));
+        encoder.write(script);
+        encoder.close();
+        encoder.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("PATH"), path("encoder") + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
+        return environment;
+    }
+
+    void writeFile(const QString &name, const QByteArray &content) const
+    {
+        QFile file(path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+
+    QByteArray readFile(const QString &name) const
+    {
+        QFile file(path(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+    }
 
     // Working folders the program left beside its outputs.
     QStringList workingFolders() const
@@ -148,6 +177,85 @@ TEST_F(ZentrovaCli, FailuresExitWithOneAndNameTheFile)
     EXPECT_FALSE(QFile::exists(out));
     EXPECT_FALSE(QFile::exists(video));
     EXPECT_TRUE(workingFolders().isEmpty());
+}
+
+TEST_F(ZentrovaCli, LoadFailuresGiveTheirReason)
+{
+    // The missing file is named with the system's reason, not as one its decoder could not read.
+    const ProgramRun missing = cli({QStringLiteral("video"), path("base.png"), path("missing.png"), QStringLiteral("-o"), path("out.mp4")});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.standardError,
+              QStringLiteral("zentrova-cli: Cannot load the picture \"%1\": No such file or directory\n").arg(path("missing.png")));
+
+    // A header declaring 100000 × 100000 pixels is refused as too large, whatever its decoder would say.
+    writeTestImage(solid(4, 4, Qt::red), path("small.bmp"));
+    QFile bmp(path("small.bmp"));
+    ASSERT_TRUE(bmp.open(QIODevice::ReadWrite));
+    QByteArray bytes = bmp.readAll();
+    qToLittleEndian<qint32>(100000, bytes.data() + 18);
+    qToLittleEndian<qint32>(100000, bytes.data() + 22);
+    bmp.seek(0);
+    bmp.write(bytes);
+    bmp.close();
+    const ProgramRun huge = cli({QStringLiteral("compose"), path("small.bmp"), path("overlay.png"), QStringLiteral("-o"), path("out.png")});
+    EXPECT_EQ(huge.exitCode, 1);
+    EXPECT_TRUE(huge.standardError.contains(QStringLiteral("too large: 100000 \u00d7 100000 pixels, the limit is")))
+        << huge.standardError.toStdString();
+}
+
+TEST_F(ZentrovaCli, LargePicturesCompose)
+{
+    {
+        QImage camera(7360, 4912, QImage::Format_RGB32);
+        camera.fill(QColor(200, 100, 50));
+        ASSERT_TRUE(camera.save(path("camera.jpg"), "JPEG", 90));
+        QImage large(10000, 10000, QImage::Format_RGB32);
+        large.fill(QColor(10, 20, 250));
+        ASSERT_TRUE(large.save(path("large.png"), "PNG", 90));
+    }
+    const ProgramRun run = cli({QStringLiteral("compose"), path("large.png"), path("camera.jpg"), QStringLiteral("-o"), path("out.png"),
+                                QStringLiteral("--transparency"), QStringLiteral("0")});
+    EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+    EXPECT_TRUE(run.standardError.isEmpty()) << run.standardError.toStdString();
+    QImageReader reader(path("out.png"));
+    reader.setAllocationLimit(0);
+    const QImage out = reader.read();
+    ASSERT_EQ(out.size(), QSize(10000, 10000));
+    EXPECT_NEAR(out.pixelColor(7000, 4000).red(), 200, 3);
+    EXPECT_EQ(out.pixelColor(9000, 9000), QColor(10, 20, 250));
+}
+
+// An encoder that starts, writes part of the video, explains itself and gives up: the run fails
+// with the encoder's last words, the older video of that name stays as it was, and no partial
+// video or frame is left behind.
+TEST_F(ZentrovaCli, FailingEncoderLeavesTheOldVideoAndQuotesItsLastLines)
+{
+    const QProcessEnvironment environment = withStandInEncoder(
+        "#!/bin/sh\n"
+        "for last in \"$@\"; do :; done\n"
+        "printf 'half a video' > \"$last\"\n"
+        "echo 'Stream mapping: frames -> mpeg4'\n"
+        "echo 'Error writing the trailer: No space left on device' >&2\n"
+        "echo 'Conversion failed!' >&2\n"
+        "exit 1\n");
+    writeFile(QStringLiteral("fade.mp4"), "the older video");
+
+    const QString video = path("fade.mp4");
+    const ProgramRun run = runProgram(cliProgram, {QStringLiteral("video"), path("base.png"), path("overlay.png"),
+                                                   QStringLiteral("-o"), video, QStringLiteral("--transparency=245")},
+                                      root.path(), environment);
+    EXPECT_TRUE(run.exitedNormally);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.standardError.startsWith(QStringLiteral("zentrova-cli: Cannot write the video \"%1\"").arg(video)))
+        << run.standardError.toStdString();
+    EXPECT_TRUE(run.standardError.contains(QStringLiteral("Error writing the trailer: No space left on device\n"
+                                                          "Conversion failed!")))
+        << run.standardError.toStdString();
+    EXPECT_TRUE(run.standardOutput.isEmpty());
+    EXPECT_EQ(readFile(QStringLiteral("fade.mp4")), QByteArray("the older video"));
+    EXPECT_TRUE(workingFolders().isEmpty());
+    EXPECT_EQ(QDir(root.path()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{QStringLiteral("base.png"), QStringLiteral("fade.mp4"), QStringLiteral("overlay.png")}));
 }
 
 // The colour in the middle of the preview, as the window would compose it.
@@ -254,22 +362,13 @@ class ZentrovaCliInterrupt : public ZentrovaCli, public testing::WithParamInterf
 
 TEST_P(ZentrovaCliInterrupt, RemovesTheFramesAndLeavesTheOutputAlone)
 {
-    QDir(root.path()).mkdir(QStringLiteral("encoder"));
-    QFile encoder(path("encoder/ffmpeg"));
-    ASSERT_TRUE(encoder.open(QIODevice::WriteOnly));
-    encoder.write("#!/bin/sh\nfor last in \"$@\"; do :; done\n: > \"$last\"\nexec sleep 600\n");
-    encoder.close();
-    encoder.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QProcessEnvironment environment =
+        withStandInEncoder("#!/bin/sh\nfor last in \"$@\"; do :; done\n: > \"$last\"\nexec sleep 600\n");
     writeTestImage(solid(200, 150, Qt::white), path("large.png"));
 
     const QString video = path("fade.mp4");
-    QFile old(video);
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write("kept");
-    old.close();
+    writeFile(QStringLiteral("fade.mp4"), "kept");
 
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("PATH"), path("encoder") + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(root.path());
@@ -292,9 +391,7 @@ TEST_P(ZentrovaCliInterrupt, RemovesTheFramesAndLeavesTheOutputAlone)
     EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
     EXPECT_TRUE(process.readAllStandardError().isEmpty());
     EXPECT_TRUE(workingFolders().isEmpty());
-    QFile kept(video);
-    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-    EXPECT_EQ(kept.readAll(), QByteArray("kept"));
+    EXPECT_EQ(readFile(QStringLiteral("fade.mp4")), QByteArray("kept"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Points, ZentrovaCliInterrupt,

@@ -1,6 +1,7 @@
 #include "support/localwebservice.h"
 
 #include "support/testcertificates.h"
+#include "support/waituntil.h"
 
 #include <httplib.h>
 
@@ -62,12 +63,32 @@ struct LocalWebService::Private {
 
     mutable std::mutex mutex;
     std::condition_variable released;
+    mutable std::condition_variable arrived;
     bool stopping = false;
     std::map<QString, Responder> responders;
     QList<ReceivedRequest> log;
 
     void handle(const httplib::Request &request, httplib::Response &response);
+    bool trickle(const CannedReply &reply, httplib::DataSink &sink);
 };
+
+// Sends the whole trickle in one go; stops early when the client has gone or the service ends.
+bool LocalWebService::Private::trickle(const CannedReply &reply, httplib::DataSink &sink)
+{
+    for (qint64 sent = 0; sent < reply.pieceCount; ++sent) {
+        {
+            std::unique_lock lock(mutex);
+            if (released.wait_for(lock, reply.pieceInterval, [this] { return stopping; }))
+                return false;
+        }
+        if (!sink.is_writable() || !sink.write(reply.piece.constData(), size_t(reply.piece.size())))
+            return false;
+    }
+    if (!reply.body.isEmpty() && !sink.write(reply.body.constData(), size_t(reply.body.size())))
+        return false;
+    sink.done();
+    return true;
+}
 
 void LocalWebService::Private::handle(const httplib::Request &request, httplib::Response &response)
 {
@@ -91,6 +112,7 @@ void LocalWebService::Private::handle(const httplib::Request &request, httplib::
         if (found != responders.end())
             responder = found->second;
     }
+    arrived.notify_all();
     CannedReply reply;
     if (responder) {
         reply = responder(received);
@@ -107,6 +129,13 @@ void LocalWebService::Private::handle(const httplib::Request &request, httplib::
     response.status = reply.status;
     if (!reply.location.isEmpty())
         response.set_header("Location", reply.location.toStdString());
+    if (reply.pieceCount > 0) {
+        response.set_chunked_content_provider(reply.contentType.toStdString(),
+                                              [this, reply](size_t, httplib::DataSink &sink) {
+                                                  return trickle(reply, sink);
+                                              });
+        return;
+    }
     response.set_content(reply.body.toStdString(), reply.contentType.toStdString());
 }
 
@@ -139,8 +168,8 @@ LocalWebService::LocalWebService(Transport transport)
         d->loopEnded = true;
     });
     // stop() does nothing before the loop runs, so a service destroyed at once would never end.
-    while (!d->server->is_running() && !d->loopEnded)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!waitUntil([this] { return d->server->is_running() || d->loopEnded; }, std::chrono::seconds(30)))
+        throw std::runtime_error("the local web service did not start listening within 30 seconds");
 }
 
 LocalWebService::~LocalWebService()
@@ -180,4 +209,10 @@ QList<ReceivedRequest> LocalWebService::received() const
 {
     const std::lock_guard lock(d->mutex);
     return d->log;
+}
+
+bool LocalWebService::waitForRequests(int count, std::chrono::milliseconds timeout) const
+{
+    std::unique_lock lock(d->mutex);
+    return d->arrived.wait_for(lock, timeout, [this, count] { return d->log.size() >= count; });
 }

@@ -7,6 +7,7 @@
 #include <QPair>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -37,11 +38,26 @@ struct CannedReply {
         return reply;
     }
 
+    // A reply whose body comes in pieces: piece every interval, count times, then body. For a
+    // server that drips a byte now and then, or one that sends without end (a large count).
+    static CannedReply trickle(QByteArray piece, std::chrono::milliseconds interval, qint64 count,
+                               QByteArray body = {})
+    {
+        CannedReply reply(200, std::move(body));
+        reply.piece = std::move(piece);
+        reply.pieceInterval = interval;
+        reply.pieceCount = count;
+        return reply;
+    }
+
     int status;
     QByteArray body;
     QByteArray contentType;
     QByteArray location; // sent as the Location header when not empty
     bool silent = false;
+    QByteArray piece;
+    std::chrono::milliseconds pieceInterval{0};
+    qint64 pieceCount = 0; // 0: the body goes out at once
 };
 
 class LocalWebService
@@ -66,6 +82,8 @@ public:
     QString authorityFile() const;
     // Every request received so far, oldest first.
     QList<ReceivedRequest> received() const;
+    // Waits until at least count requests have arrived; false when timeout passes first.
+    bool waitForRequests(int count, std::chrono::milliseconds timeout) const;
 
 private:
     struct Private;

@@ -1,6 +1,8 @@
-#include "compositing/metafilepicture.h"
+#include "metafilehelper/metafilepicture.h"
 
 #include "app/translate.h"
+#include "compositing/metafileheader.h"
+#include "compositing/picturesizepolicy.h"
 
 #include <QDirIterator>
 #include <QFileInfo>
@@ -23,19 +25,21 @@
 namespace {
 
 constexpr double screenDpi = 96.0;
-// Larger pictures than this are refused rather than allocated: a damaged header easily claims
-// millions of pixels on a side.
-constexpr int maxSide = 16384;
 
-[[noreturn]] void fail(const char *reason)
+[[noreturn]] void fail(const QString &reason) { throw std::runtime_error(reason.toStdString()); }
+[[noreturn]] void fail(const char *reason) { fail(Translate(QString::fromLatin1(reason))); }
+
+// Refuses a size the picture policy does not take, before anything of that size is allocated.
+void checkSize(qint64 width, qint64 height)
 {
-    throw std::runtime_error(Translate(QString::fromLatin1(reason)).toStdString());
+    const QString problem = PictureSizeProblem(width, height);
+    if (!problem.isEmpty())
+        fail(problem);
 }
 
 QImage renderSvg(const QByteArray &svg, QSize size)
 {
-    if (size.width() < 1 || size.height() < 1 || size.width() > maxSide || size.height() > maxSide)
-        fail("the metafile's picture size is not usable");
+    checkSize(size.width(), size.height());
     QSvgRenderer renderer(svg);
     if (!renderer.isValid())
         fail("the metafile could not be converted to a drawing");
@@ -84,6 +88,12 @@ struct WmfApiDeleter {
 
 QImage LoadWmfPicture(const QByteArray &data)
 {
+    const MetafileCheck check = CheckWindowsMetafile(data);
+    if (!check.problem.isEmpty())
+        fail(check.problem);
+    if (check.width > 0)
+        checkSize(check.width, check.height);
+
     wmfAPI_Options options{};
     options.function = wmf_svg_function;
     // libwmf reports through stderr unless told not to; the caller gets our message instead.
@@ -112,9 +122,10 @@ QImage LoadWmfPicture(const QByteArray &data)
         fail("the metafile reader could not be started");
     std::unique_ptr<wmfAPI, WmfApiDeleter> api(rawApi);
 
-    // libwmf reads the buffer but declares it writable.
-    QByteArray input = data;
-    if (wmf_mem_open(api.get(), reinterpret_cast<unsigned char *>(input.data()), long(input.size())) != wmf_E_None)
+    // libwmf reads the buffer but declares it writable; the padding after the checked bytes is
+    // for a read that strays past a record's end.
+    QByteArray input = PaddedMetafileCopy(data, check.length);
+    if (wmf_mem_open(api.get(), reinterpret_cast<unsigned char *>(input.data()), long(check.length)) != wmf_E_None)
         fail("the file is not a valid Windows metafile");
     wmfD_Rect bbox{};
     if (wmf_scan(api.get(), 0, &bbox) != wmf_E_None)
@@ -123,8 +134,7 @@ QImage LoadWmfPicture(const QByteArray &data)
     unsigned int height = 0;
     if (wmf_display_size(api.get(), &width, &height, screenDpi, screenDpi) != wmf_E_None)
         fail("the file is not a valid Windows metafile");
-    if (width < 1 || height < 1 || width > unsigned(maxSide) || height > unsigned(maxSide))
-        fail("the metafile's picture size is not usable");
+    checkSize(width, height);
 
     wmf_svg_t *svgDevice = WMF_SVG_GetData(api.get());
     svgDevice->out = wmf_stream_create(api.get(), nullptr);
@@ -150,24 +160,12 @@ QImage LoadWmfPicture(const QByteArray &data)
 
 QImage LoadEmfPicture(const QByteArray &data)
 {
-    // Check the header ourselves before handing the bytes to the converter: record type 1, its
-    // size, the " EMF" signature, and a frame to take the picture's size from.
-    constexpr qsizetype headerSize = 88;
-    if (data.size() < headerSize)
-        fail("the file is not a valid enhanced metafile");
-    const char *p = data.constData();
-    const auto u32 = [p](int offset) { return qFromLittleEndian<std::uint32_t>(p + offset); };
-    const auto i32 = [p](int offset) { return qFromLittleEndian<std::int32_t>(p + offset); };
-    if (u32(0) != 1 || u32(4) < headerSize || u32(4) > std::uint32_t(data.size()) || u32(40) != 0x464D4520)
-        fail("the file is not a valid enhanced metafile");
-
-    // The frame is in hundredths of a millimetre.
-    const double frameWidth = double(i32(32)) - double(i32(24));
-    const double frameHeight = double(i32(36)) - double(i32(28));
-    const double width = std::round(frameWidth * screenDpi / 2540.0);
-    const double height = std::round(frameHeight * screenDpi / 2540.0);
-    if (!(width >= 1 && height >= 1 && width <= maxSide && height <= maxSide))
-        fail("the metafile's picture size is not usable");
+    const MetafileCheck check = CheckEnhancedMetafile(data);
+    if (!check.problem.isEmpty())
+        fail(check.problem);
+    checkSize(check.width, check.height);
+    const double width = double(check.width);
+    const double height = double(check.height);
 
     generatorOptions options{};
     options.nameSpace = nullptr;
@@ -176,10 +174,12 @@ QImage LoadEmfPicture(const QByteArray &data)
     options.svgDelimiter = true;
     options.imgWidth = width;
     options.imgHeight = height;
-    QByteArray input = data;
+    // The converter gets only the checked bytes, followed by padding for a read that strays past
+    // a record's end.
+    QByteArray input = PaddedMetafileCopy(data, check.length);
     char *svgText = nullptr;
     size_t svgLength = 0;
-    const int ok = emf2svg(input.data(), size_t(input.size()), &svgText, &svgLength, &options);
+    const int ok = emf2svg(input.data(), size_t(check.length), &svgText, &svgLength, &options);
     const QByteArray svg(svgText, qsizetype(svgLength));
     std::free(svgText);
     if (!ok)

@@ -1,6 +1,8 @@
 #pragma once
 // Windows metafiles (WMF through libwmf, EMF through libemf2svg) turned into SVG and rendered with
 // Qt SVG at the picture's own size: its frame at 96 pixels per inch, as the screen shows it.
+// Only the metafile helper runs this: the bytes are checked before either library sees them, and
+// the picture is held to the size policy before it is allocated.
 
 #include <QByteArray>
 #include <QImage>
