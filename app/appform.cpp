@@ -6,7 +6,9 @@
 #include "app/helppage.h"
 #include "app/identity.h"
 #include "app/keyboardaccess.h"
+#include "app/overlayalphasetting.h"
 #include "app/picturebox.h"
+#include "app/previewplacement.h"
 #include "app/programidentity.h"
 #include "app/prompts.h"
 #include "app/slidervaluetips.h"
@@ -166,6 +168,7 @@ TAppForm::TAppForm(const UpdateCheckConfig &checkConfig, QWidget *parent)
     connect(ui->LoadasImage21, &QAction::triggered, this, Guarded(this, &TAppForm::LoadasImage21Click));
     connect(ui->ExporttoImage1, &QAction::triggered, this, Guarded(this, &TAppForm::ExporttoImage1Click));
     connect(ui->ExporttoVideo1, &QAction::triggered, this, Guarded(this, &TAppForm::ExporttoVideo1Click));
+    connect(ui->KeepOverlayAlpha1, &QAction::triggered, this, Guarded(this, &TAppForm::KeepOverlayAlpha1Click));
     connect(ui->Exit1, &QAction::triggered, this, Guarded(this, &TAppForm::Exit1Click));
     connect(ui->Help2, &QAction::triggered, this, Guarded(this, &TAppForm::Help2Click));
     connect(ui->UpdateNotifications1, &QAction::triggered, this, Guarded(this, &TAppForm::UpdateNotifications1Click));
@@ -189,6 +192,12 @@ TAppForm::TAppForm(const UpdateCheckConfig &checkConfig, QWidget *parent)
     } catch (const std::exception &error) {
         ZentrovaApplication::showError(QString::fromUtf8(error.what()));
     }
+
+    // After FormCreate: the remembered choice lives in the store named after the product.
+    const bool keepOverlayAlpha = OverlayAlphaSetting(ProductTitle(), m_checkConfig.settingsFolder).load();
+    ui->KeepOverlayAlpha1->setChecked(keepOverlayAlpha);
+    m_composer.setKeepOverlayAlpha(keepOverlayAlpha);
+    new PreviewPlacement(ui->Image3, ui->TrackBar2, ui->TrackBar3, ui->TrackBar4, [this] { return m_composer.base().size(); });
 
     setAcceptDrops(true);
     Timer1->start();
@@ -369,6 +378,15 @@ void TAppForm::dropEvent(QDropEvent *event)
     if (paths.isEmpty())
         return;
     event->acceptProposedAction();
+    // One file dropped on the base or the overlay box loads as that picture; anything else asks.
+    const QWidget *box = childAt(event->position().toPoint());
+    const auto load = box == ui->Image1 ? &TAppForm::LoadImage1 : box == ui->Image2 ? &TAppForm::LoadImage2 : nullptr;
+    if (load && paths.size() == 1) {
+        // Loaded after the drop has finished, like the menus, so an error box does not hold it up.
+        QMetaObject::invokeMethod(
+            this, [this, load, path = paths.constFirst()] { RunGuarded([&] { (this->*load)(path); }); }, Qt::QueuedConnection);
+        return;
+    }
     // The menus wait until the drop is finished: a menu's own event loop inside the drop event
     // would keep the dragging program waiting for the drop's answer.
     QMetaObject::invokeMethod(this, [this, paths] { WMDropFiles(paths); }, Qt::QueuedConnection);
@@ -445,12 +463,13 @@ void TAppForm::setStatusText(const QString &text)
 
 void TAppForm::setExportCommandsEnabled(bool enabled)
 {
-    // The sliders too: a frame sweep that the user can steer would change the video mid-way.
+    // The sliders and the preview too: a frame sweep that the user can steer, or an overlay placed
+    // by hand, would change the video mid-way.
     for (QWidget *control : std::initializer_list<QWidget *>{ui->BitBtn1, ui->BitBtn2, ui->TrackBar1, ui->TrackBar2,
-                                                              ui->TrackBar3, ui->TrackBar4})
+                                                              ui->TrackBar3, ui->TrackBar4, ui->Image3})
         control->setEnabled(enabled);
     for (QAction *action : {ui->AddFile1, ui->LoadImage21, ui->LoadasImage11, ui->LoadasImage21, ui->ExporttoImage1,
-                            ui->ExporttoVideo1})
+                            ui->ExporttoVideo1, ui->KeepOverlayAlpha1})
         action->setEnabled(enabled);
     setAcceptDrops(enabled);
 }
@@ -474,6 +493,15 @@ void TAppForm::ExporttoVideo1Click()
 
     m_videoExport->run({outputFile, WorkFolder(), QCoreApplication::applicationDirPath() + QLatin1Char('/'),
                         ui->TrackBar1->maximum(), ui->TrackBar1->value()});
+}
+
+void TAppForm::KeepOverlayAlpha1Click()
+{
+    // The entry is checkable: the click has already set the mark that is now applied and kept.
+    const bool keep = ui->KeepOverlayAlpha1->isChecked();
+    m_composer.setKeepOverlayAlpha(keep);
+    AlphaBlendYap();
+    OverlayAlphaSetting(ProductTitle(), m_checkConfig.settingsFolder).save(keep);
 }
 
 void TAppForm::TimerCheckerTimer()

@@ -61,6 +61,8 @@ public:
     void Help2Click();
     void ExporttoImage1Click();
     void ExporttoVideo1Click();
+    // The File menu's "Keep the Overlay's Transparency": recomposes and remembers the choice.
+    void KeepOverlayAlpha1Click();
     void TimerCheckerTimer();
     void UpdateNotifications1Click();
     void SendFeedback1Click();

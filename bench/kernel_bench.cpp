@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -110,6 +112,37 @@ bool pinned(const BitmapView &base, const BitmapView &overlay, int x, int y, int
     return blendBitmap24Using(isa, base, overlay, x, y, t);
 }
 
+// An overlay alpha of every value in noise, each pixel's alpha in its three bytes.
+QImage noiseAlpha(const QImage &overlay)
+{
+    QImage alpha = noiseImage({overlay.width(), overlay.height()}, 3);
+    for (int r = 0; r < alpha.height(); ++r) {
+        uchar *row = alpha.scanLine(r);
+        for (int c = 0; c < alpha.width(); ++c)
+            row[3 * c + 1] = row[3 * c + 2] = row[3 * c];
+    }
+    return alpha;
+}
+
+using KeepAlphaFunction = bool (*)(const BitmapView &, const BitmapView &, const BitmapView &, int, int, int);
+
+// The blend with the overlay's transparency kept; the alpha is made once per overlay size.
+Pass keepAlphaPass(KeepAlphaFunction blend)
+{
+    auto alpha = std::make_shared<QImage>();
+    return [blend, alpha](QImage &base, QImage &overlay) {
+        if (alpha->size() != overlay.size())
+            *alpha = noiseAlpha(overlay);
+        blend(viewOf(base), viewOf(overlay), viewOf(*alpha), 0, 0, 125);
+    };
+}
+
+template<BlendIsa isa>
+bool pinnedKeepingAlpha(const BitmapView &base, const BitmapView &overlay, const BitmapView &alpha, int x, int y, int t)
+{
+    return blendBitmap24KeepAlphaUsing(isa, base, overlay, alpha, x, y, t);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -136,6 +169,10 @@ int main(int argc, char **argv)
         {"Sse2", blendPass(pinned<BlendIsa::Sse2>), blendIsaAvailable(BlendIsa::Sse2)},
         {"Portable", blendPass(pinned<BlendIsa::Portable>), true},
         {"Reference", blendPass(BlendBitmap24Reference), true},
+        {"KeepAlpha", keepAlphaPass(BlendBitmap24KeepAlpha), true},
+        {"KeepAlphaAvx2", keepAlphaPass(pinnedKeepingAlpha<BlendIsa::Avx2>), blendIsaAvailable(BlendIsa::Avx2)},
+        {"KeepAlphaSse2", keepAlphaPass(pinnedKeepingAlpha<BlendIsa::Sse2>), blendIsaAvailable(BlendIsa::Sse2)},
+        {"KeepAlphaPortable", keepAlphaPass(pinnedKeepingAlpha<BlendIsa::Portable>), true},
     };
     for (const Size &size : sizes)
         for (const Path &path : paths)
@@ -159,7 +196,22 @@ int main(int argc, char **argv)
         for (const Path &path : paths) {
             const auto it = seconds.find(path.name + "/" + size.name());
             if (it != seconds.end())
-                std::printf("    %-10s %10.1f us  %6.2fx\n", path.name.c_str(), it->second * 1e6, it->second / floor->second);
+                std::printf("    %-17s %10.1f us  %6.2fx\n", path.name.c_str(), it->second * 1e6, it->second / floor->second);
+        }
+    }
+
+    // The overlay's transparency kept (a third picture to read, a weight per byte) against the
+    // same path without it.
+    std::printf("\nCPU time with the overlay's transparency kept, relative to without (lower is better):\n");
+    const std::pair<const char *, const char *> pairs[] = {
+        {"KeepAlpha", "Shipped"}, {"KeepAlphaAvx2", "Avx2"}, {"KeepAlphaSse2", "Sse2"}, {"KeepAlphaPortable", "Portable"}};
+    for (const Size &size : sizes) {
+        std::printf("  %s\n", size.name().c_str());
+        for (const auto &[kept, plain] : pairs) {
+            const double on = reporter.secondsOf(std::string(kept) + "/" + size.name());
+            const double off = reporter.secondsOf(std::string(plain) + "/" + size.name());
+            if (on > 0 && off > 0)
+                std::printf("    %-17s %10.1f us  %6.2fx %s\n", kept, on * 1e6, on / off, plain);
         }
     }
     return 0;

@@ -36,6 +36,7 @@ void stopIfInterrupted()
 
 CliPictures::CliPictures(const CliRequest &request)
 {
+    m_composer.setKeepOverlayAlpha(request.keepOverlayAlpha);
     // Handed over whole, so each decoded picture turns into its 24-bit form in its own memory.
     loadInto(request.base, [this](QImage picture) { m_composer.setBase(std::move(picture)); });
     loadInto(request.overlay, [this](QImage picture) { m_composer.setOverlay(std::move(picture)); });

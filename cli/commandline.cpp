@@ -95,6 +95,13 @@ CliRequest parseCommandLine(const QStringList &arguments)
             continue;
         }
 
+        if (argument == QLatin1String("--keep-alpha")) {
+            request.keepOverlayAlpha = true;
+            continue;
+        }
+        if (argument.startsWith(QLatin1String("--keep-alpha=")))
+            usageError(Translate(QStringLiteral("--keep-alpha takes no value")));
+
         // "--name value" or "--name=value".
         QString name = argument;
         QString value;
@@ -141,7 +148,9 @@ QString helpText()
     return Translate(QStringLiteral(
         "Usage:\n"
         "  zentrova-cli compose BASE OVERLAY -o OUT [--transparency T] [--zoom Z] [--x X] [--y Y]\n"
+        "                       [--keep-alpha]\n"
         "  zentrova-cli video   BASE OVERLAY -o OUT [--transparency T] [--zoom Z] [--x X] [--y Y]\n"
+        "                       [--keep-alpha]\n"
         "  zentrova-cli batch   MANIFEST [-j N] [--skip-existing] [--report FILE] [--shard K/N] ...\n"
         "  zentrova-cli --help | --version\n"
         "\n"
@@ -165,12 +174,17 @@ QString helpText()
         "                      0 to 99. Default 0.\n"
         "  --y Y               Top edge of the overlay in percent of the base picture's height,\n"
         "                      0 to 99. Default 0.\n"
+        "  --keep-alpha        Keeps the overlay's own transparency: a pixel of alpha A takes A/255 of\n"
+        "                      the share the transparency gives the overlay, so a logo's clear\n"
+        "                      background leaves the base as it is. Without it the overlay is drawn\n"
+        "                      over white first, like the base.\n"
         "  -h, --help          Shows this text.\n"
         "  --version           Shows the product and its version.\n"
         "Options may also be written --name=value; \"--\" ends the options.\n"
         "\n"
         "Pictures are read by their extension: .gif, .png, .jpg, .jpeg, .bmp, .ico, .emf, .wmf,\n"
-        ".tif and .tiff. Transparent parts are drawn over white.\n"
+        ".tif and .tiff. Transparent parts are drawn over white (the overlay's only without --keep-alpha);\n"
+        "photos are turned upright by their orientation tag.\n"
         "\n"
         "The video shows its progress when standard error is a terminal and is otherwise silent\n"
         "unless something fails. Ctrl-C stops it and removes its frames and the unfinished video.\n"

@@ -18,6 +18,7 @@ struct CliRequest {
     QString overlay;
     QString output;
     SliderPositions sliders;
+    bool keepOverlayAlpha = false; // --keep-alpha: the overlay's transparency takes part in the blend
 };
 
 // A command line that does not say what to do; the message names the offending word or option.

@@ -11,6 +11,12 @@
 namespace {
 
 using RowBlend = void (*)(unsigned char *, const unsigned char *, std::ptrdiff_t, int);
+using KeepAlphaRowBlend = void (*)(unsigned char *, const unsigned char *, const unsigned char *, std::ptrdiff_t, int);
+
+struct RowBlends {
+    RowBlend plain = nullptr;
+    KeepAlphaRowBlend keepAlpha = nullptr;
+};
 
 // For t in 0..255 the table entry plus the overlay byte, o + floor(t * (b - o) / 256), equals
 // ((256 - t) * o + t * b) >> 8: a weighted mean that never leaves 0..255, which is what the rows compute.
@@ -31,6 +37,26 @@ bool blendRows(RowBlend rowBlend, const BitmapView &base, const BitmapView &over
     return true;
 }
 
+bool blendRowsKeepingAlpha(KeepAlphaRowBlend rowBlend, const BitmapView &base, const BitmapView &overlay,
+                           const BitmapView &alpha, int x, int y, int t)
+{
+    requireBgr24(base, overlay);
+    if (alpha.format != PixelFormat::Bgr24 || alpha.width != overlay.width || alpha.height != overlay.height
+        || alpha.rowStep != overlay.rowStep)
+        throw std::invalid_argument("The overlay's alpha must have the overlay's size and layout");
+    if (t < 0 || t > 255)
+        throw std::invalid_argument("Transparency outside 0..255 cannot keep the overlay's alpha");
+
+    const std::optional<BlendOverlap> overlap = blendOverlap(base, overlay, x, y);
+    if (!overlap)
+        return false;
+    walkBlendRows(base, overlay, *overlap, [&](uchar *baseRun, const uchar *overlayRun, std::ptrdiff_t bytes) {
+        // The alpha has the overlay's layout, so its run lies as far from its row 0 as the overlay's.
+        rowBlend(baseRun, overlayRun, alpha.row0 + (overlayRun - overlay.row0), bytes, t);
+    });
+    return true;
+}
+
 bool cpuHasAvx2()
 {
 #ifdef ZENTROVA_KERNEL_X86
@@ -42,34 +68,42 @@ bool cpuHasAvx2()
 }
 
 // The one place that knows which row blends this build has.
-RowBlend rowBlendFor(BlendIsa isa)
+RowBlends rowBlendsFor(BlendIsa isa)
 {
     switch (isa) {
     case BlendIsa::Portable:
-        return blendRowPortable;
+        return {blendRowPortable, blendRowKeepAlphaPortable};
 #ifdef ZENTROVA_KERNEL_X86
     case BlendIsa::Sse2:
-        return blendRowSse2;
+        return {blendRowSse2, blendRowKeepAlphaSse2};
     case BlendIsa::Avx2:
-        return cpuHasAvx2() ? blendRowAvx2 : nullptr;
+        return cpuHasAvx2() ? RowBlends{blendRowAvx2, blendRowKeepAlphaAvx2} : RowBlends{};
 #else
     case BlendIsa::Sse2:
     case BlendIsa::Avx2:
         break;
 #endif
     }
-    return nullptr;
+    return {};
 }
 
-RowBlend bestRowBlend()
+const RowBlends &bestRowBlends()
 {
-    static const RowBlend best = [] {
+    static const RowBlends best = [] {
         for (BlendIsa isa : {BlendIsa::Avx2, BlendIsa::Sse2})
-            if (RowBlend rows = rowBlendFor(isa))
+            if (RowBlends rows = rowBlendsFor(isa); rows.plain)
                 return rows;
-        return rowBlendFor(BlendIsa::Portable);
+        return rowBlendsFor(BlendIsa::Portable);
     }();
     return best;
+}
+
+RowBlends availableRowBlends(BlendIsa isa)
+{
+    const RowBlends rows = rowBlendsFor(isa);
+    if (!rows.plain)
+        throw std::runtime_error("This blend path is not available on this processor");
+    return rows;
 }
 
 } // namespace
@@ -80,20 +114,38 @@ void blendRowPortable(unsigned char *base, const unsigned char *overlay, std::pt
         base[i] = static_cast<unsigned char>(((256 - t) * overlay[i] + t * base[i]) >> 8);
 }
 
+void blendRowKeepAlphaPortable(unsigned char *base, const unsigned char *overlay, const unsigned char *alpha,
+                               std::ptrdiff_t bytes, int t)
+{
+    for (std::ptrdiff_t i = 0; i < bytes; ++i) {
+        const int w = ((256 - t) * alpha[i] + 127) / 255;
+        base[i] = static_cast<unsigned char>(((256 - w) * base[i] + w * overlay[i]) >> 8);
+    }
+}
+
 bool blendIsaAvailable(BlendIsa isa)
 {
-    return rowBlendFor(isa) != nullptr;
+    return rowBlendsFor(isa).plain != nullptr;
 }
 
 bool blendBitmap24Using(BlendIsa isa, const BitmapView &base, const BitmapView &overlay, int x, int y, int t)
 {
-    const RowBlend rows = rowBlendFor(isa);
-    if (!rows)
-        throw std::runtime_error("This blend path is not available on this processor");
-    return blendRows(rows, base, overlay, x, y, t);
+    return blendRows(availableRowBlends(isa).plain, base, overlay, x, y, t);
+}
+
+bool blendBitmap24KeepAlphaUsing(BlendIsa isa, const BitmapView &base, const BitmapView &overlay,
+                                 const BitmapView &overlayAlpha, int x, int y, int t)
+{
+    return blendRowsKeepingAlpha(availableRowBlends(isa).keepAlpha, base, overlay, overlayAlpha, x, y, t);
 }
 
 bool BlendBitmap24(const BitmapView &base, const BitmapView &overlay, int x, int y, int t)
 {
-    return blendRows(bestRowBlend(), base, overlay, x, y, t);
+    return blendRows(bestRowBlends().plain, base, overlay, x, y, t);
+}
+
+bool BlendBitmap24KeepAlpha(const BitmapView &base, const BitmapView &overlay, const BitmapView &overlayAlpha, int x,
+                            int y, int t)
+{
+    return blendRowsKeepingAlpha(bestRowBlends().keepAlpha, base, overlay, overlayAlpha, x, y, t);
 }

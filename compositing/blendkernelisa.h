@@ -11,3 +11,5 @@ bool blendIsaAvailable(BlendIsa isa);
 
 // Same contract as BlendBitmap24; throws std::runtime_error when the path is not available.
 bool blendBitmap24Using(BlendIsa isa, const BitmapView &base, const BitmapView &overlay, int x, int y, int t);
+bool blendBitmap24KeepAlphaUsing(BlendIsa isa, const BitmapView &base, const BitmapView &overlay,
+                                 const BitmapView &overlayAlpha, int x, int y, int t);

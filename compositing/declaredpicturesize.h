@@ -13,5 +13,6 @@ struct DeclaredSize {
 // How many leading bytes DeclaredPictureSize needs at most.
 inline constexpr qsizetype DeclaredSizeHeaderBytes = 26;
 
-// The size in a BMP, GIF or PNG header; 0 × 0 when the bytes are none of these, or too few.
+// The size in a BMP, GIF or PNG header; 0 × 0 when the bytes are none of these, or too few. A BMP's
+// negative width comes back as written, for the size policy to refuse.
 DeclaredSize DeclaredPictureSize(QByteArrayView header);

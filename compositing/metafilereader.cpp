@@ -20,8 +20,10 @@ HelperLimits MetafileHelperLimits()
     HelperLimits limits;
     // The picture at the bound (4 bytes a pixel), the libraries, Qt and the drawing on top.
     limits.memoryBytes = 4 * MaxPicturePixels + (qint64(1536) << 20);
-    limits.cpuSeconds = 20;
-    limits.wallMilliseconds = 30'000;
+    // A drawing at the bound takes a few seconds of processor time; the wall-clock limit is for a
+    // helper that waits on nothing, and leaves room for a busy machine.
+    limits.cpuSeconds = 30;
+    limits.wallMilliseconds = 60'000;
     limits.maxOutputBytes = 16 + 4 * MaxPicturePixels + (qint64(1) << 20);
     return limits;
 }

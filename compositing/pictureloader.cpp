@@ -86,6 +86,9 @@ QImage readRaster(const QString &fileName, const char *format)
     // A named decoder must not quietly hand over to another one: a PNG named .jpg is not a JPEG.
     reader.setAutoDetectImageFormat(format == nullptr);
     reader.setDecideFormatFromContent(format == nullptr);
+    // Photos whose orientation tag says they were stored turned or mirrored come out the way they
+    // were taken.
+    reader.setAutoTransform(true);
     // Qt's own default (128 MB) refuses ordinary camera pictures; ours is the size policy's.
     reader.setAllocationLimit(PictureAllocationLimitMiB());
     if (!sizeKnown) {

@@ -1,6 +1,6 @@
 #pragma once
 // Loads a picture file for the picture boxes. The decoder is chosen from the file name's
-// extension; pictures keep their alpha channel (the composition draws them over white).
+// extension; pictures keep their alpha channel and are turned upright by their orientation tag.
 
 #include <QImage>
 #include <QList>

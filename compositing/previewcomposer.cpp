@@ -2,6 +2,7 @@
 
 #include "compositing/blendkernel.h"
 #include "compositing/nearestinteger.h"
+#include "compositing/overlayalpha.h"
 
 #include <QPainter>
 
@@ -35,6 +36,13 @@ QImage allocateBgr(qint64 width, qint64 height)
 BitmapView viewOf(QImage &image)
 {
     return {image.bits(), image.bytesPerLine(), image.width(), image.height(), PixelFormat::Bgr24};
+}
+
+// For pictures the kernel only reads.
+BitmapView constViewOf(const QImage &image)
+{
+    return {const_cast<uchar *>(image.constBits()), image.bytesPerLine(), image.width(), image.height(),
+            PixelFormat::Bgr24};
 }
 
 // Source index for each destination index of a nearest-neighbour stretch: the source pixel whose
@@ -122,9 +130,28 @@ void PreviewComposer::setBase(QImage picture)
 
 void PreviewComposer::setOverlay(QImage picture)
 {
+    m_overlaySource = picture.hasAlphaChannel() ? picture : QImage();
     m_overlay = QImage();
+    m_overlayAlpha = QImage();
     m_stretched = QImage();
-    m_overlay = FlattenOverWhite(std::move(picture));
+    m_stretchedAlpha = QImage();
+    if (m_keepOverlayAlpha && picture.hasAlphaChannel()) {
+        SeparatedOverlay separated = SeparateOverlayAlpha(picture);
+        m_overlay = std::move(separated.colour);
+        m_overlayAlpha = std::move(separated.alpha);
+    } else {
+        m_overlay = FlattenOverWhite(std::move(picture));
+    }
+}
+
+void PreviewComposer::setKeepOverlayAlpha(bool keep)
+{
+    if (keep == m_keepOverlayAlpha)
+        return;
+    m_keepOverlayAlpha = keep;
+    // Without an alpha channel the overlay is the same picture either way.
+    if (!m_overlaySource.isNull())
+        setOverlay(QImage(m_overlaySource));
 }
 
 // A fresh copy of the base to blend into. A new picture of this size costs more in page faults than
@@ -142,24 +169,24 @@ QImage PreviewComposer::blendTarget() const
     return target;
 }
 
-// The overlay stretched to width × height, as far as it can fall on the base from any offset (the
-// kernel cuts it at the base's edges, so the rest could never show).
-BitmapView PreviewComposer::stretchedOverlay(qint64 width, qint64 height) const
+// The overlay (and its alpha, when kept) stretched to width × height, as far as it can fall on the
+// base from any offset (the kernel cuts it at the base's edges, so the rest could never show).
+void PreviewComposer::stretchOverlay(qint64 width, qint64 height) const
 {
-    if (width == m_overlay.width() && height == m_overlay.height()) {
-        // The stretch to its own size is the picture itself; the kernel only reads the overlay.
-        return {const_cast<uchar *>(m_overlay.constBits()), m_overlay.bytesPerLine(), m_overlay.width(),
-                m_overlay.height(), PixelFormat::Bgr24};
-    }
-    if (m_stretched.isNull() || m_stretchedWidth != width || m_stretchedHeight != height) {
-        m_stretched = QImage();
-        m_stretched = StretchNearestClipped(m_overlay, int(std::max<qint64>(width, 1)), int(std::max<qint64>(height, 1)),
-                                            0, 0, int(std::min<qint64>(width, m_base.width())),
-                                            int(std::min<qint64>(height, m_base.height())));
-        m_stretchedWidth = width;
-        m_stretchedHeight = height;
-    }
-    return viewOf(m_stretched);
+    if (!m_stretched.isNull() && m_stretchedWidth == width && m_stretchedHeight == height)
+        return;
+    const auto stretch = [&](const QImage &source) {
+        return StretchNearestClipped(source, int(std::max<qint64>(width, 1)), int(std::max<qint64>(height, 1)), 0, 0,
+                                     int(std::min<qint64>(width, m_base.width())),
+                                     int(std::min<qint64>(height, m_base.height())));
+    };
+    m_stretched = QImage();
+    m_stretchedAlpha = QImage();
+    m_stretched = stretch(m_overlay);
+    if (!m_overlayAlpha.isNull())
+        m_stretchedAlpha = stretch(m_overlayAlpha);
+    m_stretchedWidth = width;
+    m_stretchedHeight = height;
 }
 
 PreviewComposer::Placement PreviewComposer::place(QSize base, QSize overlay, const SliderPositions &sliders, double zoomFactor)
@@ -183,10 +210,18 @@ QImage PreviewComposer::compose(const SliderPositions &sliders, double zoomFacto
     const Placement placement = place(m_base.size(), m_overlay.size(), sliders, zoomFactor);
     if (placement.visibleWidth == 0 || placement.visibleHeight == 0)
         return {};
-    const BitmapView overlay = stretchedOverlay(placement.width, placement.height);
+    // The stretch to its own size is the picture itself; the kernel only reads the overlay.
+    const bool ownSize = placement.width == m_overlay.width() && placement.height == m_overlay.height();
+    if (!ownSize)
+        stretchOverlay(placement.width, placement.height);
+    const BitmapView overlay = constViewOf(ownSize ? m_overlay : m_stretched);
 
     QImage blended = blendTarget();
-    const bool overlapped = BlendBitmap24(viewOf(blended), overlay, int(placement.x), int(placement.y), sliders.transparency);
+    const bool overlapped =
+        m_overlayAlpha.isNull()
+            ? BlendBitmap24(viewOf(blended), overlay, int(placement.x), int(placement.y), sliders.transparency)
+            : BlendBitmap24KeepAlpha(viewOf(blended), overlay, constViewOf(ownSize ? m_overlayAlpha : m_stretchedAlpha),
+                                     int(placement.x), int(placement.y), sliders.transparency);
     m_lastPreview = blended;
     return overlapped ? blended : QImage();
 }
@@ -195,7 +230,8 @@ QImage PreviewComposer::takeComposed(const SliderPositions &sliders, double zoom
 {
     QImage blended = std::exchange(m_base, QImage());
     QImage overlay = std::exchange(m_overlay, QImage());
-    m_stretched = m_lastPreview = QImage();
+    QImage alpha = std::exchange(m_overlayAlpha, QImage());
+    m_overlaySource = m_stretched = m_stretchedAlpha = m_lastPreview = QImage();
     if (blended.isNull() || overlay.isNull())
         return {};
     const Placement placement = place(blended.size(), overlay.size(), sliders, zoomFactor);
@@ -204,11 +240,20 @@ QImage PreviewComposer::takeComposed(const SliderPositions &sliders, double zoom
     // The kernel never reads overlay pixels beyond the base's right or bottom edge, so the stretch
     // stops there; a picture at its own size is blended as it is.
     if (placement.width != overlay.width() || placement.height != overlay.height()) {
-        QImage visible = StretchNearestClipped(overlay, int(std::max<qint64>(placement.width, 1)),
-                                               int(std::max<qint64>(placement.height, 1)), 0, 0,
-                                               int(placement.visibleWidth), int(placement.visibleHeight));
-        overlay = std::move(visible);
+        const auto visiblePart = [&](QImage &picture) {
+            QImage visible = StretchNearestClipped(picture, int(std::max<qint64>(placement.width, 1)),
+                                                   int(std::max<qint64>(placement.height, 1)), 0, 0,
+                                                   int(placement.visibleWidth), int(placement.visibleHeight));
+            picture = std::move(visible);
+        };
+        visiblePart(overlay);
+        if (!alpha.isNull())
+            visiblePart(alpha);
     }
-    const bool overlapped = BlendBitmap24(viewOf(blended), viewOf(overlay), int(placement.x), int(placement.y), sliders.transparency);
+    const bool overlapped =
+        alpha.isNull()
+            ? BlendBitmap24(viewOf(blended), viewOf(overlay), int(placement.x), int(placement.y), sliders.transparency)
+            : BlendBitmap24KeepAlpha(viewOf(blended), constViewOf(overlay), constViewOf(alpha), int(placement.x),
+                                     int(placement.y), sliders.transparency);
     return overlapped ? blended : QImage();
 }

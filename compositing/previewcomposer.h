@@ -16,10 +16,17 @@ struct SliderPositions {
 class PreviewComposer
 {
 public:
-    // The pictures as loaded; each is flattened over white into 24 bits once, here. A picture
-    // handed over with std::move and held nowhere else is converted in its own memory.
+    // The pictures as loaded; each is flattened over white into 24 bits once, here (the overlay
+    // only while its transparency is not kept). A picture handed over with std::move and held
+    // nowhere else is converted in its own memory.
     void setBase(QImage picture);
     void setOverlay(QImage picture);
+
+    // Whether the overlay's own transparency takes part in the blend (BlendBitmap24KeepAlpha)
+    // instead of the overlay being drawn over white first. Off by default; an overlay without
+    // transparent pixels blends the same either way.
+    void setKeepOverlayAlpha(bool keep);
+    bool keepsOverlayAlpha() const { return m_keepOverlayAlpha; }
 
     const QImage &base() const { return m_base; }
     const QImage &overlay() const { return m_overlay; }
@@ -46,13 +53,19 @@ private:
     };
     static Placement place(QSize base, QSize overlay, const SliderPositions &sliders, double zoomFactor);
     QImage blendTarget() const;
-    BitmapView stretchedOverlay(qint64 width, qint64 height) const;
+    void stretchOverlay(qint64 width, qint64 height) const;
 
     QImage m_base;
+    // The overlay as loaded, kept only when it has an alpha channel, to take it apart again when
+    // the option changes.
+    QImage m_overlaySource;
+    bool m_keepOverlayAlpha = false;
     QImage m_overlay;
+    QImage m_overlayAlpha; // null unless the overlay's transparency is kept and it has some
     // Kept between compositions because no slider but the zoom can change them: the stretched
     // overlay, cut to the base's size, for one scaled size...
     mutable QImage m_stretched;
+    mutable QImage m_stretchedAlpha;
     mutable qint64 m_stretchedWidth = 0;
     mutable qint64 m_stretchedHeight = 0;
     // ...and the last preview, whose buffer is written again once nobody else holds it.

@@ -18,8 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
     const DeclaredSize declared = DeclaredPictureSize(bytes);
-    FUZZ_CHECK(declared.width >= 0 && declared.height >= 0);
-    FUZZ_CHECK(declared.width <= 0xFFFFFFFFll && declared.height <= 0xFFFFFFFFll);
+    // Every size a header can state fits the 64-bit figures, and a side below one is always refused.
+    FUZZ_CHECK(declared.width >= -0x80000000ll && declared.width <= 0xFFFFFFFFll);
+    FUZZ_CHECK(declared.height >= 0 && declared.height <= 0xFFFFFFFFll);
+    if (declared.width < 1 && (declared.width != 0 || declared.height != 0))
+        FUZZ_CHECK(!PictureSizeProblem(declared.width, declared.height).isEmpty());
     if (!HasPngSignature(bytes))
         return 0;
 

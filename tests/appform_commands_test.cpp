@@ -58,14 +58,16 @@ private:
         QTRY_COMPARE(composed.count(), 1);
     }
 
-    static void drop(TAppForm &form, const QStringList &paths)
+    // Drops at the middle of onto, by default the window's middle, which lies above the boxes.
+    static void drop(TAppForm &form, const QStringList &paths, QWidget *onto = nullptr)
     {
         QMimeData data;
         QList<QUrl> urls;
         for (const QString &path : paths)
             urls.append(QUrl::fromLocalFile(path));
         data.setUrls(urls);
-        const QPointF at(form.width() / 2.0, form.height() / 2.0);
+        const QPointF at = onto ? QPointF(onto->mapTo(&form, onto->rect().center()))
+                                : QPointF(form.width() / 2.0, form.height() / 2.0);
         QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(&form, &enter);
         QVERIFY(enter.isAccepted());
@@ -181,14 +183,7 @@ private Q_SLOTS:
         RecordingPrompts answers;
         TAppForm form(offlineCheckConfig());
         start(form);
-        {
-            QImage camera(7360, 4912, QImage::Format_RGB32);
-            camera.fill(QColor(200, 100, 50));
-            QVERIFY(camera.save(dir.filePath("camera.jpg"), "JPEG", 90));
-            QImage large(10000, 10000, QImage::Format_RGB32);
-            large.fill(QColor(10, 20, 250));
-            QVERIFY(large.save(dir.filePath("large.png"), "PNG", 90));
-        }
+        writeLargeTestPictures(dir.path());
         form.LoadImage1(dir.filePath("large.png"));
         form.LoadImage2(dir.filePath("camera.jpg"));
         QCOMPARE(form.previewPicture().size(), QSize(10000, 10000));
@@ -241,6 +236,38 @@ private Q_SLOTS:
         QCOMPARE(answers.messages.size(), size_t(1));
         QVERIFY(answers.messages[0].text.contains("missing.png"));
         QCOMPARE(child<PictureBox>(form, "Image2")->picture().size(), QSize(21, 21));
+    }
+
+    void aFileDroppedOnAPictureBoxLoadsAsThatPicture()
+    {
+        RecordingPrompts answers;
+        TAppForm form(offlineCheckConfig());
+        start(form);
+        child<QSlider>(form, "TrackBar3")->setValue(40);
+        drop(form, {picture("base.png", {41, 41})}, child<PictureBox>(form, "Image1"));
+        QTRY_COMPARE(child<PictureBox>(form, "Image1")->picture().size(), QSize(41, 41));
+        QCOMPARE(child<QLabel>(form, "Label1")->text(), dir.filePath("base.png"));
+        QCOMPARE(child<QSlider>(form, "TrackBar3")->value(), 0); // loaded as a load does it
+        drop(form, {picture("overlay.png", {42, 42})}, child<PictureBox>(form, "Image2"));
+        QTRY_COMPARE(child<PictureBox>(form, "Image2")->picture().size(), QSize(42, 42));
+        QCOMPARE(child<QLabel>(form, "Label2")->text(), dir.filePath("overlay.png"));
+        QCOMPARE(form.previewPicture().size(), QSize(41, 41));
+        QCOMPARE(answers.menuPositions.size(), size_t(0));
+
+        // Several files on a box, and a file on the preview, still ask what each one is.
+        answers.menuAnswers = {"", "LoadasImage21", "LoadasImage11"};
+        drop(form, {picture("a.png", {43, 43}), picture("b.png", {44, 44})}, child<PictureBox>(form, "Image1"));
+        QTRY_COMPARE(answers.menuPositions.size(), size_t(2));
+        QCOMPARE(child<PictureBox>(form, "Image2")->picture().size(), QSize(44, 44));
+        drop(form, {picture("c.png", {45, 45})}, child<PictureBox>(form, "Image3"));
+        QTRY_COMPARE(answers.menuPositions.size(), size_t(3));
+        QCOMPARE(child<PictureBox>(form, "Image1")->picture().size(), QSize(45, 45));
+
+        // A file that cannot be loaded reaches the error box and leaves the box as it was.
+        drop(form, {dir.filePath("missing.png")}, child<PictureBox>(form, "Image2"));
+        QTRY_COMPARE(answers.messages.size(), size_t(1));
+        QVERIFY(answers.messages[0].text.contains("missing.png"));
+        QCOMPARE(child<PictureBox>(form, "Image2")->picture().size(), QSize(44, 44));
     }
 
     void aLongDroppedPathIsLoadedWhole()

@@ -6,8 +6,10 @@
 #include "support/offlinecheckconfig.h"
 #include "support/recordingprompts.h"
 
+#include <QAction>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QTemporaryDir>
 #include <QTest>
 
 class AppFormTest : public QObject
@@ -24,6 +26,25 @@ private:
         QTRY_COMPARE(spy.count(), 1);
         QVERIFY(!form.Timer1->isActive());
     }
+
+    // A red base under an overlay whose left half is opaque blue and right half clear, at
+    // transparency 0, so the preview shows the overlay itself wherever it counts.
+    static void showHalfClearOverlay(TAppForm &form)
+    {
+        QImage base(40, 40, QImage::Format_RGB32);
+        base.fill(Qt::red);
+        QImage overlay(40, 40, QImage::Format_ARGB32);
+        overlay.fill(Qt::transparent);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 20; ++x)
+                overlay.setPixel(x, y, qRgba(0, 0, 255, 255));
+        form.setBasePicture(base);
+        form.setOverlayPicture(overlay);
+        slider(form, "TrackBar1")->setValue(0);
+        form.AlphaBlendYap();
+    }
+
+    static QRgb shownAt(TAppForm &form, int x, int y) { return form.previewPicture().pixel(x, y) | 0xff000000u; }
 
 private Q_SLOTS:
     void firstPreviewIsComposedOnceByTheStartTimer()
@@ -108,6 +129,41 @@ private Q_SLOTS:
         form.setOverlayPicture(QImage(149, 149, QImage::Format_RGB32));
         form.AlphaBlendYap(); // a 1-pixel overlay counts as no overlap
         QVERIFY(form.previewPicture().isNull());
+    }
+
+    void keepingTheOverlaysTransparencyIsOffByDefaultAndRemembered()
+    {
+        QTemporaryDir settings;
+        UpdateCheckConfig config = offlineCheckConfig();
+        config.settingsFolder = settings.path();
+        const auto started = [&](TAppForm &form) {
+            QSignalSpy composed(&form, &TAppForm::previewComposed);
+            form.show();
+            waitForFirstPreview(form, composed);
+            showHalfClearOverlay(form);
+            return form.findChild<QAction *>(QStringLiteral("KeepOverlayAlpha1"));
+        };
+        {
+            TAppForm form(config);
+            QAction *keep = started(form);
+            QVERIFY(keep && keep->isCheckable() && !keep->isChecked());
+            QCOMPARE(shownAt(form, 30, 5), qRgb(255, 255, 255)); // drawn over white
+            QSignalSpy composed(&form, &TAppForm::previewComposed);
+            keep->trigger();
+            QCOMPARE(composed.count(), 1);
+            QCOMPARE(shownAt(form, 30, 5), qRgb(255, 0, 0)); // the base shows through
+            QCOMPARE(shownAt(form, 5, 5), qRgb(0, 0, 255));
+        }
+        {
+            TAppForm form(config);
+            QAction *keep = started(form);
+            QVERIFY(keep->isChecked());
+            QCOMPARE(shownAt(form, 30, 5), qRgb(255, 0, 0));
+            keep->trigger();
+            QCOMPARE(shownAt(form, 30, 5), qRgb(255, 255, 255));
+        }
+        TAppForm form(config);
+        QVERIFY(!started(form)->isChecked());
     }
 
     void escapingErrorsReachTheErrorBox()

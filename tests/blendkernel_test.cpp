@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <random>
@@ -303,6 +304,151 @@ TEST_P(BlendKernelTest, FollowsTheRuleOnRandomShapes)
 
 INSTANTIATE_TEST_SUITE_P(Paths, BlendKernelTest, ::testing::ValuesIn(allKernels),
                          [](const ::testing::TestParamInfo<Kernel> &info) { return std::string(info.param.name); });
+
+// Keeping the overlay's alpha, as the rule says it: the overlay's weight is (256 - t) * a / 255 in
+// 256ths rounded to the nearest whole one (255 is odd, so there are no halves), the base keeps the rest.
+uchar mixedKeepingAlpha(int b, int o, int a, int t)
+{
+    const int share = (256 - t) * a;
+    const int w = share / 255 + (2 * (share % 255) > 255 ? 1 : 0);
+    return uchar(((256 - w) * b + w * o) / 256);
+}
+
+TEST(BlendArithmetic, KeptAlphaOf255IsThePlainMixAndOf0KeepsTheBase)
+{
+    for (int t = 0; t <= 255; ++t)
+        for (int b = 0; b <= 255; ++b)
+            for (int o = 0; o <= 255; ++o) {
+                ASSERT_EQ(mixedKeepingAlpha(b, o, 255, t), mixed(b, o, t)) << "t=" << t << " b=" << b << " o=" << o;
+                ASSERT_EQ(mixedKeepingAlpha(b, o, 0, t), b) << "t=" << t << " b=" << b << " o=" << o;
+            }
+}
+
+using KeepAlphaFunction = bool (*)(const BitmapView &, const BitmapView &, const BitmapView &, int, int, int);
+
+template<BlendIsa isa>
+bool pinnedKeepingAlpha(const BitmapView &base, const BitmapView &overlay, const BitmapView &alpha, int x, int y, int t)
+{
+    return blendBitmap24KeepAlphaUsing(isa, base, overlay, alpha, x, y, t);
+}
+
+struct KeepAlphaKernel {
+    const char *name;
+    KeepAlphaFunction blend;
+    std::optional<BlendIsa> isa;
+};
+
+const KeepAlphaKernel keepAlphaKernels[] = {
+    {"Shipped", BlendBitmap24KeepAlpha, std::nullopt},
+    {"Portable", pinnedKeepingAlpha<BlendIsa::Portable>, BlendIsa::Portable},
+    {"Sse2", pinnedKeepingAlpha<BlendIsa::Sse2>, BlendIsa::Sse2},
+    {"Avx2", pinnedKeepingAlpha<BlendIsa::Avx2>, BlendIsa::Avx2},
+};
+
+// An alpha bitmap laid out like overlay, each pixel's alpha in its three bytes.
+TestBitmap alphaLike(const TestBitmap &overlay, bool bottomUp, const std::function<int(int, int)> &alphaAt)
+{
+    TestBitmap alpha(overlay.width(), overlay.height(), bottomUp);
+    for (int r = 0; r < overlay.height(); ++r)
+        for (int c = 0; c < overlay.width(); ++c)
+            std::fill_n(alpha.pixel(c, r), 3, uchar(alphaAt(c, r)));
+    return alpha;
+}
+
+// Every path against the rule for every alpha and every t in 0..255: overlay column c has alpha
+// c mod 256, its rows cover every channel value with the extremes (base 0 under 255 and the
+// reverse) in the first two rows. Rows are 262 pixels, not a whole number of vectors, and lie
+// bottom-up at an offset, so the edges and the bytes around the overlap are checked too.
+TEST(BlendKeepAlpha, EveryPathFollowsTheRuleForEveryAlphaAndTransparency)
+{
+    const int x = 5, y = 3;
+    TestBitmap overlay(262, 256, true, 7);
+    TestBitmap start(270, 262, true, 8);
+    for (int c = 0; c < overlay.width(); ++c) {
+        std::fill_n(overlay.pixel(c, 0), 3, uchar(255));
+        std::fill_n(start.pixel(x + c, y), 3, uchar(0));
+        std::fill_n(overlay.pixel(c, 1), 3, uchar(0));
+        std::fill_n(start.pixel(x + c, y + 1), 3, uchar(255));
+        for (int r = 2; r < overlay.height(); ++r)
+            overlay.pixel(c, r)[0] = uchar(r);
+    }
+    const TestBitmap alpha = alphaLike(overlay, true, [](int c, int) { return c % 256; });
+
+    for (int t = 0; t <= 255; ++t) {
+        TestBitmap expected = start;
+        for (int r = 0; r < overlay.height(); ++r)
+            for (int c = 0; c < overlay.width(); ++c)
+                for (int k = 0; k < 3; ++k) {
+                    uchar &b = expected.pixel(x + c, y + r)[k];
+                    b = mixedKeepingAlpha(b, overlay.pixel(c, r)[k], c % 256, t);
+                }
+        for (const KeepAlphaKernel &kernel : keepAlphaKernels) {
+            if (kernel.isa && !blendIsaAvailable(*kernel.isa))
+                continue;
+            TestBitmap base = start;
+            TestBitmap alphaCopy = alpha;
+            ASSERT_TRUE(kernel.blend(base.view(), overlay.view(), alphaCopy.view(), x, y, t));
+            ASSERT_EQ(base.bytes(), expected.bytes()) << kernel.name << " t=" << t;
+        }
+    }
+}
+
+TEST(BlendKeepAlpha, OpaqueAlphaGivesThePlainBlendOnRandomShapes)
+{
+    std::mt19937 rng(20261217);
+    auto pick = [&rng](int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); };
+    for (int round = 0; round < 200; ++round) {
+        const bool bottomUp = pick(0, 1);
+        TestBitmap base(pick(1, 90), pick(1, 9), pick(0, 1), rng());
+        TestBitmap overlay(pick(1, 90), pick(1, 9), bottomUp, rng());
+        TestBitmap alpha = alphaLike(overlay, bottomUp, [](int, int) { return 255; });
+        const int x = pick(0, base.width()), y = pick(0, base.height()), t = pick(0, 255);
+        TestBitmap expected = base;
+        const bool expectedResult = BlendBitmap24Reference(expected.view(), overlay.view(), x, y, t);
+        for (const KeepAlphaKernel &kernel : keepAlphaKernels) {
+            if (kernel.isa && !blendIsaAvailable(*kernel.isa))
+                continue;
+            TestBitmap blended = base;
+            ASSERT_EQ(kernel.blend(blended.view(), overlay.view(), alpha.view(), x, y, t), expectedResult);
+            ASSERT_EQ(blended.bytes(), expected.bytes()) << kernel.name << " round " << round;
+        }
+    }
+}
+
+TEST(BlendKeepAlpha, RefusesAMismatchedAlphaOrTransparencyBeforeTouchingAnything)
+{
+    struct Case {
+        const char *what;
+        int alphaWidth, alphaHeight;
+        bool alphaBottomUp;
+        PixelFormat alphaFormat;
+        int t;
+    };
+    const Case cases[] = {
+        {"narrower alpha", 8, 4, false, PixelFormat::Bgr24, 125},
+        {"shorter alpha", 9, 3, false, PixelFormat::Bgr24, 125},
+        {"alpha stored the other way up", 9, 4, true, PixelFormat::Bgr24, 125},
+        {"alpha not 24 bit", 9, 4, false, PixelFormat::Other, 125},
+        {"t below 0", 9, 4, false, PixelFormat::Bgr24, -1},
+        {"t above 255", 9, 4, false, PixelFormat::Bgr24, 256},
+    };
+    for (const Case &c : cases) {
+        TestBitmap base(9, 4, false, 1), overlay(9, 4, false, 2), alpha(c.alphaWidth, c.alphaHeight, c.alphaBottomUp, 3);
+        const TestBitmap before = base;
+        EXPECT_THROW(BlendBitmap24KeepAlpha(base.view(), overlay.view(), alpha.view(c.alphaFormat), 0, 0, c.t),
+                     std::invalid_argument)
+            << c.what;
+        EXPECT_EQ(base.bytes(), before.bytes()) << c.what;
+    }
+    // The format of the two pictures is checked first, with the kernel's own message.
+    TestBitmap base(9, 4, false, 1), overlay(9, 4, false, 2), alpha(9, 4, false, 3);
+    try {
+        BlendBitmap24KeepAlpha(base.view(), overlay.view(PixelFormat::Other), alpha.view(), 0, 0, 125);
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error &e) {
+        EXPECT_STREQ(e.what(), "Bitmaps must be 24 bit");
+    }
+}
 
 TEST(BlendKernelPaths, PortableAndSse2AreAlwaysThereOnX86)
 {

@@ -9,6 +9,7 @@
 #include "support/recordingprompts.h"
 #include "support/testfiles.h"
 
+#include <QAction>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QSlider>
@@ -69,14 +70,17 @@ private Q_SLOTS:
         QTest::addColumn<int>("x");
         QTest::addColumn<int>("y");
         QTest::addColumn<QString>("extension");
+        QTest::addColumn<bool>("keepAlpha");
 
-        QTest::newRow("reset positions, PNG") << 125 << 100 << 0 << 0 << "png";
-        QTest::newRow("zoom 125, JPEG") << 125 << 125 << 0 << 0 << "jpg";
-        QTest::newRow("zoom 1 on a large overlay, BMP") << 60 << 1 << 40 << 20 << "bmp";
-        QTest::newRow("x 30 on a 715-pixel base, TIFF") << 0 << 100 << 30 << 0 << "tif";
-        QTest::newRow("x 99 on a 715-pixel base, PNG") << 250 << 100 << 99 << 0 << "png";
-        QTest::newRow("zoom 1000 with both offsets, .jpeg") << 200 << 1000 << 13 << 50 << "jpeg";
-        QTest::newRow("zoom 37, .tiff") << 31 << 37 << 77 << 7 << "tiff";
+        QTest::newRow("reset positions, PNG") << 125 << 100 << 0 << 0 << "png" << false;
+        QTest::newRow("zoom 125, JPEG") << 125 << 125 << 0 << 0 << "jpg" << false;
+        QTest::newRow("zoom 1 on a large overlay, BMP") << 60 << 1 << 40 << 20 << "bmp" << false;
+        QTest::newRow("x 30 on a 715-pixel base, TIFF") << 0 << 100 << 30 << 0 << "tif" << false;
+        QTest::newRow("x 99 on a 715-pixel base, PNG") << 250 << 100 << 99 << 0 << "png" << false;
+        QTest::newRow("zoom 1000 with both offsets, .jpeg") << 200 << 1000 << 13 << 50 << "jpeg" << false;
+        QTest::newRow("zoom 37, .tiff") << 31 << 37 << 77 << 7 << "tiff" << false;
+        QTest::newRow("overlay's transparency kept, PNG") << 125 << 100 << 0 << 0 << "png" << true;
+        QTest::newRow("overlay's transparency kept, zoom 150, BMP") << 40 << 150 << 21 << 33 << "bmp" << true;
     }
 
     void samePixelsAsTheWindowsExport()
@@ -86,6 +90,7 @@ private Q_SLOTS:
         QFETCH(int, x);
         QFETCH(int, y);
         QFETCH(QString, extension);
+        QFETCH(bool, keepAlpha);
         const QString name = QString::fromUtf8(QTest::currentDataTag()).replace(QRegularExpression(QStringLiteral("\\W+")), QStringLiteral("_"));
         const QString fromWindow = dir.filePath(name + QStringLiteral("_window.") + extension);
         const QString fromCli = dir.filePath(name + QStringLiteral("_cli.") + extension);
@@ -101,15 +106,22 @@ private Q_SLOTS:
         setSlider(form, "TrackBar2", zoom);
         setSlider(form, "TrackBar3", x);
         setSlider(form, "TrackBar4", y);
+        // The option is remembered between windows of this test, so each row sets it as it needs.
+        QAction *keep = form.findChild<QAction *>(QStringLiteral("KeepOverlayAlpha1"));
+        QVERIFY(keep);
+        if (keep->isChecked() != keepAlpha)
+            keep->trigger();
         answers.saveAnswers = {fromWindow};
         form.ExporttoImage1Click();
         QVERIFY(answers.messages.empty());
 
-        const ProgramRun run = runProgram(QStringLiteral(ZENTROVA_CLI),
-                                          {QStringLiteral("compose"), base, overlay, QStringLiteral("-o"), fromCli,
-                                           QStringLiteral("--transparency"), QString::number(transparency), QStringLiteral("--zoom"),
-                                           QString::number(zoom), QStringLiteral("--x"), QString::number(x), QStringLiteral("--y"),
-                                           QString::number(y)});
+        QStringList arguments{QStringLiteral("compose"), base, overlay, QStringLiteral("-o"), fromCli,
+                              QStringLiteral("--transparency"), QString::number(transparency), QStringLiteral("--zoom"),
+                              QString::number(zoom), QStringLiteral("--x"), QString::number(x), QStringLiteral("--y"),
+                              QString::number(y)};
+        if (keepAlpha)
+            arguments.append(QStringLiteral("--keep-alpha"));
+        const ProgramRun run = runProgram(QStringLiteral(ZENTROVA_CLI), arguments);
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.standardError, QString());
         QCOMPARE(run.standardOutput, QString());
@@ -119,6 +131,15 @@ private Q_SLOTS:
         QCOMPARE(windowPixels.size(), QSize(715, 96));
         QCOMPARE(cliPixels.size(), windowPixels.size());
         QVERIFY(cliPixels == windowPixels);
+
+        if (keepAlpha) {
+            // Not the same as the overlay drawn over white: the option took part on both sides.
+            const QString flattened = dir.filePath(name + QStringLiteral("_flattened.") + extension);
+            arguments.removeLast();
+            arguments[4] = flattened;
+            QCOMPARE(runProgram(QStringLiteral(ZENTROVA_CLI), arguments).exitCode, 0);
+            QVERIFY(decoded(flattened) != windowPixels);
+        }
     }
 };
 

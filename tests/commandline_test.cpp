@@ -20,6 +20,8 @@ TEST(CommandLine, SliderOptionsDefaultToTheSlidersResetPositions)
     EXPECT_EQ(request.sliders.zoom, 100);
     EXPECT_EQ(request.sliders.x, 0);
     EXPECT_EQ(request.sliders.y, 0);
+    EXPECT_FALSE(request.keepOverlayAlpha);
+    EXPECT_TRUE(parseCommandLine(words("video a.png --keep-alpha b.png -o c.mp4")).keepOverlayAlpha);
 }
 
 TEST(CommandLine, OptionsInAnyPlaceAndEitherForm)
@@ -47,7 +49,7 @@ TEST(CommandLine, HelpAndVersion)
     EXPECT_EQ(parseCommandLine(words("--help")).command, CliCommand::Help);
     EXPECT_EQ(parseCommandLine(words("compose a.png --zoom 0 -h")).command, CliCommand::Help);
     EXPECT_EQ(parseCommandLine(words("--version")).command, CliCommand::Version);
-    for (const char *option : {"-o, --output OUT", "--transparency T", "--zoom Z", "--x X", "--y Y", "--help", "--version"})
+    for (const char *option : {"-o, --output OUT", "--keep-alpha", "--transparency T", "--zoom Z", "--x X", "--y Y", "--help", "--version"})
         EXPECT_TRUE(helpText().contains(QString::fromUtf8(option))) << option;
 }
 
@@ -85,6 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{"compose a.png b.png -o c.png --x=", "--x takes a whole number from 0 to 99, not \"\""},
                     UsageCase{"compose a.png b.png -o c.png --zoom", "--zoom needs a value"},
                     UsageCase{"compose a.png b.png -o c.png --scale 2", "unknown option \"--scale\""},
+                    UsageCase{"compose a.png b.png -o c.png --keep-alpha=1", "--keep-alpha takes no value"},
                     UsageCase{"compose a.png -o c.png", "two pictures are needed"},
                     UsageCase{"compose a.png b.png c.png -o d.png", "two pictures are needed"},
                     UsageCase{"compose a.png b.png", "output file is missing"},

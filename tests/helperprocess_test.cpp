@@ -61,7 +61,12 @@ TEST(HelperProcess, LimitsApplyBeforeItStarts)
     limits.memoryBytes = qint64(512) << 20;
     limits.cpuSeconds = 7;
     const HelperResult result = runShell("ulimit -t; ulimit -v", {}, limits);
+#if defined(__SANITIZE_ADDRESS__)
+    // Left off under AddressSanitizer, whose shadow memory needs terabytes of address space.
+    EXPECT_EQ(result.output, QByteArray("7\nunlimited\n"));
+#else
     EXPECT_EQ(result.output, QByteArray("7\n524288\n"));
+#endif
 }
 
 TEST(HelperProcess, HangsCrashesAndFloodsAreStopped)

@@ -48,7 +48,7 @@ QStringList completions(const QStringList &words, const QString &current)
 
 TEST(Packaging, BashCompletionFollowsTheHelpText)
 {
-    EXPECT_EQ(completions({}, QString()), QStringList({"--help", "--version", "compose", "video"}));
+    EXPECT_EQ(completions({}, QString()), QStringList({"--help", "--version", "batch", "compose", "video"}));
     EXPECT_EQ(completions({QStringLiteral("compose")}, QStringLiteral("--z")), QStringList{"--zoom"});
     EXPECT_EQ(completions({QStringLiteral("video"), QStringLiteral("a.png")}, QStringLiteral("--t")),
               QStringList{"--transparency"});

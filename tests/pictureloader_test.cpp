@@ -6,6 +6,7 @@
 #include "support/testfiles.h"
 #include "support/unprivileged.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -269,14 +270,7 @@ TEST_F(PictureLoaderTest, HeadersBeyondTheSizeBoundAreRefused)
 // Camera pictures and larger: Qt's own decoder limit (128 MB) refused a 45 MP JPEG.
 TEST_F(PictureLoaderTest, LargePicturesLoadAndCompose)
 {
-    {
-        QImage camera(7360, 4912, QImage::Format_RGB32);
-        camera.fill(qRgb(200, 100, 50));
-        ASSERT_TRUE(camera.save(path("camera.jpg"), "JPEG", 90));
-        QImage large(10000, 10000, QImage::Format_RGB32);
-        large.fill(qRgb(10, 20, 250));
-        ASSERT_TRUE(large.save(path("large.png"), "PNG", 90));
-    }
+    writeLargeTestPictures(dir.path());
     PreviewComposer composer;
     composer.setBase(LoadPicture(path("large.png")));
     composer.setOverlay(LoadPicture(path("camera.jpg")));
@@ -285,10 +279,10 @@ TEST_F(PictureLoaderTest, LargePicturesLoadAndCompose)
     const QImage preview = composer.compose({0, 100, 0, 0}, 1.0);
     ASSERT_EQ(preview.size(), QSize(10000, 10000));
     const QColor overlaid = preview.pixelColor(7000, 4000);
-    EXPECT_NEAR(overlaid.red(), 200, 3);
-    EXPECT_NEAR(overlaid.green(), 100, 3);
-    EXPECT_NEAR(overlaid.blue(), 50, 3);
-    EXPECT_EQ(preview.pixelColor(9000, 9000), QColor(10, 20, 250));
+    EXPECT_NEAR(overlaid.red(), largePictureCamera.red(), 3);
+    EXPECT_NEAR(overlaid.green(), largePictureCamera.green(), 3);
+    EXPECT_NEAR(overlaid.blue(), largePictureCamera.blue(), 3);
+    EXPECT_EQ(preview.pixelColor(9000, 9000), largePicturePlain);
 }
 
 TEST_F(PictureLoaderTest, TransparencyIsKept)
@@ -314,6 +308,72 @@ TEST_F(PictureLoaderTest, MetafilesAreDrawnAtTheirOwnSize)
         EXPECT_EQ(picture.pixel(150, 50), qRgb(0, 0, 255));   // the ellipse's centre
         EXPECT_EQ(qAlpha(picture.pixel(102, 3)), 0);          // outside the ellipse: nothing drawn
         EXPECT_EQ(qAlpha(picture.pixel(197, 97)), 0);
+    }
+}
+
+// A JPEG as a camera writes it: the pixels as the sensor read them, and an Exif block whose
+// orientation tag (0x0112) says how to turn them to see the scene.
+QByteArray jpegWithOrientation(const QImage &stored, int orientation)
+{
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        if (!stored.save(&buffer, "JPEG", 100))
+            throw std::runtime_error("could not encode the test JPEG");
+    }
+    QByteArray tiff("II*\0\x08\0\0\0", 8);                  // little-endian TIFF header, first IFD at 8
+    tiff.append("\x01\0", 2);                                 // one entry
+    tiff.append("\x12\x01\x03\0\x01\0\0\0", 8);               // orientation, SHORT, count 1
+    tiff.append(char(orientation)).append("\0\0\0", 3);       // the value, padded to four bytes
+    tiff.append("\0\0\0\0", 4);                               // no next IFD
+    const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
+    const int length = int(payload.size()) + 2;
+    QByteArray app1("\xFF\xE1", 2);
+    app1.append(char(length >> 8)).append(char(length & 0xFF)).append(payload);
+    return jpeg.left(2) + app1 + jpeg.mid(2); // right after the start-of-image marker
+}
+
+// Stored 32 × 16 in four quadrants (R G over B Y); each orientation must load with the quadrants
+// where the scene had them. Colours are checked at quadrant centres, which JPEG keeps close.
+TEST_F(PictureLoaderTest, PhotosLoadUprightByTheirOrientationTag)
+{
+    const QRgb red = qRgb(255, 0, 0), green = qRgb(0, 255, 0), blue = qRgb(0, 0, 255), yellow = qRgb(255, 255, 0);
+    QImage stored(32, 16, QImage::Format_RGB32);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 32; ++x)
+            stored.setPixel(x, y, y < 8 ? (x < 16 ? red : green) : (x < 16 ? blue : yellow));
+
+    struct Case {
+        int orientation;
+        QSize size;
+        QRgb topLeft, topRight, bottomLeft, bottomRight;
+    };
+    const Case cases[] = {
+        {1, {32, 16}, red, green, blue, yellow},   // as stored
+        {2, {32, 16}, green, red, yellow, blue},   // mirrored left to right
+        {3, {32, 16}, yellow, blue, green, red},   // turned half round
+        {4, {32, 16}, blue, yellow, red, green},   // mirrored top to bottom
+        {5, {16, 32}, red, blue, green, yellow},   // mirrored across the falling diagonal
+        {6, {16, 32}, blue, red, yellow, green},   // turned a quarter clockwise
+        {7, {16, 32}, yellow, green, blue, red},   // mirrored across the rising diagonal
+        {8, {16, 32}, green, yellow, red, blue},   // turned a quarter anticlockwise
+    };
+    const auto near = [](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) < 40 && std::abs(qGreen(a) - qGreen(b)) < 40 && std::abs(qBlue(a) - qBlue(b)) < 40;
+    };
+    for (const Case &c : cases) {
+        const QString file = path(QStringLiteral("photo%1.jpg").arg(c.orientation));
+        writeBytes(jpegWithOrientation(stored, c.orientation), file);
+        const QImage loaded = LoadPicture(file);
+        ASSERT_EQ(loaded.size(), c.size) << "orientation " << c.orientation;
+        const int w = c.size.width(), h = c.size.height();
+        const QRgb corners[] = {loaded.pixel(w / 4, h / 4), loaded.pixel(3 * w / 4, h / 4), loaded.pixel(w / 4, 3 * h / 4),
+                                loaded.pixel(3 * w / 4, 3 * h / 4)};
+        const QRgb wanted[] = {c.topLeft, c.topRight, c.bottomLeft, c.bottomRight};
+        for (int i = 0; i < 4; ++i)
+            EXPECT_TRUE(near(corners[i], wanted[i]))
+                << "orientation " << c.orientation << " quadrant " << i << ": " << std::hex << corners[i];
     }
 }
 

@@ -220,6 +220,62 @@ TEST(PreviewComposerTest, TransparentPartsShowWhite)
     EXPECT_EQ(pixelAt(preview, 15, 5), qRgb(255, 255, 255)); // transparent over transparent: white
 }
 
+// Base (200, 100, 0) under an overlay (0, 255, 50) whose columns 0-1 are clear, 2-3 half and 4-7
+// fully opaque, at t = 125. Kept, alpha 255 gives the plain mix (97, 179, 25); alpha 128 gives the
+// overlay 66/256 (131 * 128 / 255 = 65.76): (190 * 200 >> 8, (190 * 100 + 66 * 255) >> 8, 66 * 50 >> 8);
+// alpha 0 leaves the base.
+TEST(PreviewComposerTest, KeptOverlayAlphaWeighsEachPixel)
+{
+    QImage overlay = solid(8, 4, QColor(0, 255, 50, 255), QImage::Format_ARGB32);
+    {
+        QPainter painter(&overlay);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(0, 0, 2, 4, QColor(0, 255, 50, 0));
+        painter.fillRect(2, 0, 2, 4, QColor(0, 255, 50, 128));
+    }
+    PreviewComposer composer;
+    composer.setBase(solid(8, 4, QColor(200, 100, 0)));
+    composer.setKeepOverlayAlpha(true);
+    composer.setOverlay(overlay);
+    const QImage kept = composer.compose({125, 100, 0, 0}, 1.0).copy();
+    EXPECT_EQ(pixelAt(kept, 1, 3), qRgb(200, 100, 0));
+    EXPECT_EQ(pixelAt(kept, 2, 0), qRgb(148, 139, 12));
+    EXPECT_EQ(pixelAt(kept, 7, 3), qRgb(97, 179, 25));
+
+    // Stretched to twice its size and cut at the base, the alpha follows its colours.
+    const QImage zoomed = composer.compose({125, 200, 0, 0}, 2.0).copy();
+    EXPECT_EQ(pixelAt(zoomed, 3, 3), qRgb(200, 100, 0));
+    EXPECT_EQ(pixelAt(zoomed, 4, 0), qRgb(148, 139, 12));
+    EXPECT_EQ(pixelAt(zoomed, 7, 3), qRgb(148, 139, 12));
+
+    // Switched off, the overlay is drawn over white again; switched back on, the same as before.
+    composer.setKeepOverlayAlpha(false);
+    const QImage flattened = composer.compose({125, 100, 0, 0}, 1.0).copy();
+    EXPECT_NE(pixelAt(flattened, 1, 3), qRgb(200, 100, 0));
+    EXPECT_EQ(pixelAt(flattened, 7, 3), qRgb(97, 179, 25));
+    composer.setKeepOverlayAlpha(true);
+    EXPECT_EQ(composer.compose({125, 100, 0, 0}, 1.0), kept);
+}
+
+// Without transparent pixels the option changes nothing, also when the picture has an alpha channel.
+TEST(PreviewComposerTest, KeptAlphaOfAnOpaqueOverlayChangesNoPixel)
+{
+    for (QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32, QImage::Format_ARGB32_Premultiplied}) {
+        const QImage overlay = gradient(37, 23).convertToFormat(format);
+        for (const SliderPositions &sliders : {SliderPositions{0, 100, 0, 0}, SliderPositions{125, 150, 10, 20},
+                                               SliderPositions{250, 60, 50, 3}}) {
+            PreviewComposer plain, keeping;
+            keeping.setKeepOverlayAlpha(true);
+            for (PreviewComposer *composer : {&plain, &keeping}) {
+                composer->setBase(gradient(41, 29).mirrored(true, true));
+                composer->setOverlay(overlay);
+            }
+            const double zoom = sliders.zoom / 100.0;
+            EXPECT_EQ(keeping.compose(sliders, zoom), plain.compose(sliders, zoom)) << "format " << int(format);
+        }
+    }
+}
+
 TEST(PreviewComposerTest, NothingToComposeWithoutBothPictures)
 {
     PreviewComposer composer;

@@ -305,18 +305,35 @@ TEST_F(ZentrovaCli, LoadFailuresGiveTheirReason)
     EXPECT_EQ(huge.exitCode, 1);
     EXPECT_TRUE(huge.standardError.contains(QStringLiteral("too large: 100000 \u00d7 100000 pixels, the limit is")))
         << huge.standardError.toStdString();
+
+    // libpng's complaint is the reason in our one line, not a line of its own before it.
+    QFile damaged(path("damaged.png"));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("\x89PNG\r\n\x1a\n this is not the rest of a picture");
+    damaged.close();
+    const ProgramRun broken = cli({QStringLiteral("compose"), path("damaged.png"), path("overlay.png"), QStringLiteral("-o"), path("out.png")});
+    EXPECT_EQ(broken.exitCode, 1);
+    EXPECT_TRUE(broken.standardError.startsWith(QStringLiteral("zentrova-cli: Cannot load the picture \"%1\": the PNG decoder cannot read it (")
+                                                    .arg(path("damaged.png"))))
+        << broken.standardError.toStdString();
+    EXPECT_EQ(broken.standardError.count(QLatin1Char('\n')), 1) << broken.standardError.toStdString();
+
+    // A one-pixel grey TIFF with a private tag libtiff does not know: it warns about it on the
+    // terminal by itself unless told not to; the picture loads all the same.
+    QFile tiff(path("private-tag.tif"));
+    ASSERT_TRUE(tiff.open(QIODevice::WriteOnly));
+    tiff.write(QByteArray::fromHex("49492a000a00000080000a00000103000100000001000000010103000100000001000000020103000100000008000000"
+                                   "030103000100000001000000060103000100000001000000110104000100000008000000150103000100000001000000"
+                                   "160103000100000001000000170104000100000001000000e8fd0300010000000700000000000000"));
+    tiff.close();
+    const ProgramRun quiet = cli({QStringLiteral("compose"), path("private-tag.tif"), path("overlay.png"), QStringLiteral("-o"), path("out.png")});
+    EXPECT_EQ(quiet.standardError,
+              QStringLiteral("zentrova-cli: There is no preview to export: the two pictures do not overlap at these settings\n"));
 }
 
 TEST_F(ZentrovaCli, LargePicturesCompose)
 {
-    {
-        QImage camera(7360, 4912, QImage::Format_RGB32);
-        camera.fill(QColor(200, 100, 50));
-        ASSERT_TRUE(camera.save(path("camera.jpg"), "JPEG", 90));
-        QImage large(10000, 10000, QImage::Format_RGB32);
-        large.fill(QColor(10, 20, 250));
-        ASSERT_TRUE(large.save(path("large.png"), "PNG", 90));
-    }
+    writeLargeTestPictures(root.path());
     const ProgramRun run = cli({QStringLiteral("compose"), path("large.png"), path("camera.jpg"), QStringLiteral("-o"), path("out.png"),
                                 QStringLiteral("--transparency"), QStringLiteral("0")});
     EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
@@ -325,8 +342,8 @@ TEST_F(ZentrovaCli, LargePicturesCompose)
     reader.setAllocationLimit(0);
     const QImage out = reader.read();
     ASSERT_EQ(out.size(), QSize(10000, 10000));
-    EXPECT_NEAR(out.pixelColor(7000, 4000).red(), 200, 3);
-    EXPECT_EQ(out.pixelColor(9000, 9000), QColor(10, 20, 250));
+    EXPECT_NEAR(out.pixelColor(7000, 4000).red(), largePictureCamera.red(), 3);
+    EXPECT_EQ(out.pixelColor(9000, 9000), largePicturePlain);
 }
 
 // The colour in the middle of the preview, as the window would compose it.
