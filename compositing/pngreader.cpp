@@ -3,6 +3,7 @@
 #include "app/translate.h"
 #include "compositing/picturesizepolicy.h"
 
+#include <QByteArrayView>
 #include <QIODevice>
 
 #include <png.h>
@@ -82,6 +83,13 @@ bool HasPngSignature(const QByteArray &data)
 
 QImage readPngPicture(QIODevice &device)
 {
+    // A PNG starts with its header chunk. libpng would pass over an ancillary chunk before it and
+    // decode a picture whose size no quick look at the header could have checked.
+    const QByteArray start = device.peek(16);
+    if (start.size() < 16 || QByteArrayView(start).sliced(12, 4) != "IHDR")
+        throw std::runtime_error(Translate(QStringLiteral("the PNG decoder cannot read it (%1)"))
+                                     .arg(QStringLiteral("the file does not start with its header chunk"))
+                                     .toStdString());
     ReadState state{&device, {}, {}};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, onError, onWarning);
     if (!png)
