@@ -58,28 +58,14 @@ BatchOptions parseBatchCommandLine(const QStringList &arguments)
         }
 
         // "--name value", "--name=value", and "-j N" or "-jN".
-        QString name = argument;
-        QString value;
-        bool hasValue = false;
-        const qsizetype equals = argument.indexOf(QLatin1Char('='));
-        if (argument.startsWith(QLatin1String("--")) && equals > 0) {
-            name = argument.left(equals);
-            value = argument.mid(equals + 1);
-            hasValue = true;
-        } else if (argument.startsWith(QLatin1String("-j")) && argument.size() > 2) {
-            name = QStringLiteral("-j");
-            value = argument.mid(2);
-            hasValue = true;
-        }
-        const bool known = name == QLatin1String("-j") || name == QLatin1String("--jobs") || name == QLatin1String("--report")
-                           || name == QLatin1String("--shard") || name == QLatin1String("--shards") || findSliderOption(name);
-        if (!known)
-            usageError(Translate(QStringLiteral("unknown option \"%1\"")).arg(name));
-        if (!hasValue) {
-            if (i + 1 >= arguments.size())
-                usageError(Translate(QStringLiteral("%1 needs a value")).arg(name));
-            value = arguments.at(++i);
-        }
+        const auto [name, value] = takeOptionWithValue(
+            arguments, i,
+            [](const QString &candidate) {
+                return candidate == QLatin1String("-j") || candidate == QLatin1String("--jobs")
+                       || candidate == QLatin1String("--report") || candidate == QLatin1String("--shard")
+                       || candidate == QLatin1String("--shards") || findSliderOption(candidate);
+            },
+            QStringLiteral("-j"));
 
         if (name == QLatin1String("-j") || name == QLatin1String("--jobs")) {
             options.jobs = wholeNumberOption(name, value, 1, maximumJobs);

@@ -54,6 +54,32 @@ int sliderValue(const SliderOption &option, const QString &text)
     return *value;
 }
 
+OptionWithValue takeOptionWithValue(const QStringList &arguments, qsizetype &i,
+                                    const std::function<bool(const QString &)> &isKnown, const QString &attached)
+{
+    const QString &argument = arguments.at(i);
+    OptionWithValue option{argument, {}};
+    bool hasValue = false;
+    const qsizetype equals = argument.indexOf(QLatin1Char('='));
+    if (argument.startsWith(QLatin1String("--")) && equals > 0) {
+        option.name = argument.left(equals);
+        option.value = argument.mid(equals + 1);
+        hasValue = true;
+    } else if (!attached.isEmpty() && argument.startsWith(attached) && argument.size() > attached.size()) {
+        option.name = attached;
+        option.value = argument.mid(attached.size());
+        hasValue = true;
+    }
+    if (!isKnown(option.name))
+        usageError(Translate(QStringLiteral("unknown option \"%1\"")).arg(option.name));
+    if (!hasValue) {
+        if (i + 1 >= arguments.size())
+            usageError(Translate(QStringLiteral("%1 needs a value")).arg(option.name));
+        option.value = arguments.at(++i);
+    }
+    return option;
+}
+
 CliRequest parseCommandLine(const QStringList &arguments)
 {
     CliRequest request;
@@ -102,30 +128,18 @@ CliRequest parseCommandLine(const QStringList &arguments)
         if (argument.startsWith(QLatin1String("--keep-alpha=")))
             usageError(Translate(QStringLiteral("--keep-alpha takes no value")));
 
-        // "--name value" or "--name=value".
-        QString name = argument;
-        QString value;
-        bool hasValue = false;
-        const qsizetype equals = argument.indexOf(QLatin1Char('='));
-        if (argument.startsWith(QLatin1String("--")) && equals > 0) {
-            name = argument.left(equals);
-            value = argument.mid(equals + 1);
-            hasValue = true;
-        }
-        const bool isOutput = name == QLatin1String("-o") || name == QLatin1String("--output");
-        const SliderOption *slider = findSliderOption(name);
-        if (!isOutput && !slider)
-            usageError(Translate(QStringLiteral("unknown option \"%1\"")).arg(name));
-        if (!hasValue) {
-            if (i + 1 >= arguments.size())
-                usageError(Translate(QStringLiteral("%1 needs a value")).arg(name));
-            value = arguments.at(++i);
-        }
-        if (isOutput) {
+        const auto isOutputName = [](const QString &name) {
+            return name == QLatin1String("-o") || name == QLatin1String("--output");
+        };
+        const auto [name, value] = takeOptionWithValue(arguments, i, [&](const QString &candidate) {
+            return isOutputName(candidate) || findSliderOption(candidate);
+        });
+        if (isOutputName(name)) {
             if (value.isEmpty())
                 usageError(Translate(QStringLiteral("%1 needs a file name")).arg(name));
             request.output = value;
         } else {
+            const SliderOption *slider = findSliderOption(name);
             request.sliders.*(slider->field) = sliderValue(*slider, value);
         }
     }

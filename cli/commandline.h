@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -42,6 +43,16 @@ const SliderOption *findSliderOption(const QString &name);
 std::optional<int> sliderPosition(const SliderOption &option, const QString &text);
 // The same, throwing UsageError with a message naming the option.
 int sliderValue(const SliderOption &option, const QString &text);
+
+// The option at arguments[i] and its value: "--name=value" in one word, or "--name value" with the
+// value in the next word (i then moves past it). A short option named in `attached` may carry its
+// value directly ("-j4"). Throws UsageError for a name isKnown refuses or a missing value.
+struct OptionWithValue {
+    QString name;
+    QString value;
+};
+OptionWithValue takeOptionWithValue(const QStringList &arguments, qsizetype &i,
+                                    const std::function<bool(const QString &)> &isKnown, const QString &attached = {});
 
 // arguments come without the program's name. Throws UsageError.
 CliRequest parseCommandLine(const QStringList &arguments);
