@@ -9,6 +9,8 @@ int main()
     char buffer[4096];
     while (std::fread(buffer, 1, sizeof buffer, stdin) > 0) {
     }
+    // Under AddressSanitizer a handler of its own would turn the fault into an exit status.
+    std::signal(SIGSEGV, SIG_DFL);
     std::raise(SIGSEGV);
     return 0;
 }
