@@ -1,28 +1,18 @@
 #include "video/fadevideoexport.h"
 
-#include "app/translate.h"
-#include "platform/ownerlock.h"
-#include "platform/replacingfile.h"
-#include "platform/temporaryfolder.h"
 #include "video/consolerunner.h"
 #include "video/encodercommand.h"
 #include "video/encodercopy.h"
 #include "video/framefiles.h"
 #include "video/framewriter.h"
 #include "video/videocheck.h"
+#include "video/videotarget.h"
 
-#include <QFileInfo>
 
 #include <optional>
 #include <stdexcept>
 
 namespace {
-
-[[noreturn]] void failToWrite(const QString &fileName, const QString &reason)
-{
-    throw std::runtime_error(
-        Translate(QStringLiteral("Cannot write the video \"%1\": %2")).arg(fileName, reason).toStdString());
-}
 
 // The reason the encoder failed, or an empty text when it reported success.
 QString encode(const QString &frameFolder, const QString &videoFile, ConsoleLog &log, const FadeVideoHooks &hooks)
@@ -72,34 +62,17 @@ int writeFrames(const FadeVideoJob &job, const FadeVideoHooks &hooks, const QStr
 
 bool ExportFadeVideo(const FadeVideoJob &job, const FadeVideoHooks &hooks, ConsoleLog &log, QString *failure)
 {
-    removeAbandonedTemporaries(job.workFolder);
-    removeAbandonedTemporaries(QFileInfo(job.outputFile).absolutePath());
-
-    // Made before any frame, so that a folder we cannot write to is said at once. The encoder
-    // writes this temporary name; the chosen file is replaced only by a video that was checked.
-    std::unique_ptr<ReplacingFile> video;
-    try {
-        video = std::make_unique<ReplacingFile>(job.outputFile);
-    } catch (const std::runtime_error &error) {
-        failToWrite(job.outputFile, QString::fromUtf8(error.what()));
-    }
-
     // Every export has its own frames, also when two run at once; they go with the folder.
-    std::unique_ptr<TemporaryFolder> frames;
-    try {
-        frames = std::make_unique<TemporaryFolder>(job.workFolder);
-    } catch (const std::runtime_error &error) {
-        failToWrite(job.outputFile, QString::fromUtf8(error.what()));
-    }
-    const int frameCount = writeFrames(job, hooks, frames->path());
-    copyEncoderToWorkFolder(job.programFolder, frames->path());
+    VideoTarget target(job);
+    const int frameCount = writeFrames(job, hooks, target.folder());
+    copyEncoderToWorkFolder(job.programFolder, target.folder());
 
     if (hooks.encodingStarted)
         hooks.encodingStarted(frameCount);
-    QString problem = encode(frames->path(), video->temporaryPath(), log, hooks);
+    QString problem = encode(target.folder(), target.temporaryPath(), log, hooks);
     throwIfCancelled(hooks);
     if (problem.isEmpty()) {
-        const QString incomplete = incompleteVideoReason(video->temporaryPath(), frameCount, job.programFolder);
+        const QString incomplete = incompleteVideoReason(target.temporaryPath(), frameCount, job.programFolder);
         if (!incomplete.isEmpty())
             problem = QStringLiteral("The encoder reported success, but %1.").arg(incomplete);
     }
@@ -109,10 +82,6 @@ bool ExportFadeVideo(const FadeVideoJob &job, const FadeVideoHooks &hooks, Conso
             *failure = problem;
         return false;
     }
-    try {
-        video->commit();
-    } catch (const std::runtime_error &error) {
-        failToWrite(job.outputFile, QString::fromUtf8(error.what()));
-    }
+    target.commit();
     return true;
 }

@@ -3,14 +3,11 @@
 #include "app/translate.h"
 #include "compositing/pngwriter.h"
 #include "platform/consoleprocess.h"
-#include "platform/ownerlock.h"
-#include "platform/replacingfile.h"
-#include "platform/temporaryfolder.h"
 #include "video/encodercommand.h"
 #include "video/encodercopy.h"
 #include "video/videocheck.h"
+#include "video/videotarget.h"
 
-#include <QFileInfo>
 #include <QIODevice>
 #include <QStringDecoder>
 
@@ -152,12 +149,6 @@ private:
     std::thread m_thread;    // last, so that it starts once everything it uses exists
 };
 
-[[noreturn]] void failToWrite(const QString &fileName, const QString &reason)
-{
-    throw std::runtime_error(
-        Translate(QStringLiteral("Cannot write the video \"%1\": %2")).arg(fileName, reason).toStdString());
-}
-
 QImage frameOf(const FadeVideoHooks &hooks, QSize size)
 {
     QImage frame = hooks.currentPicture();
@@ -174,25 +165,9 @@ QImage frameOf(const FadeVideoHooks &hooks, QSize size)
 
 bool StreamFadeVideo(const FadeVideoJob &job, const FadeVideoHooks &hooks, ConsoleLog &log, QString *failure)
 {
-    removeAbandonedTemporaries(job.workFolder);
-    removeAbandonedTemporaries(QFileInfo(job.outputFile).absolutePath());
-
-    // Made before any frame, so that a folder we cannot write to is said at once. The encoder
-    // writes this temporary name; the chosen file is replaced only by a video that was checked.
-    std::unique_ptr<ReplacingFile> video;
-    try {
-        video = std::make_unique<ReplacingFile>(job.outputFile);
-    } catch (const std::runtime_error &error) {
-        failToWrite(job.outputFile, QString::fromUtf8(error.what()));
-    }
     // The encoder runs in a private folder of its own (a copy shipped with the program goes
     // there); no frame is ever written to it.
-    std::unique_ptr<TemporaryFolder> work;
-    try {
-        work = std::make_unique<TemporaryFolder>(job.workFolder);
-    } catch (const std::runtime_error &error) {
-        failToWrite(job.outputFile, QString::fromUtf8(error.what()));
-    }
+    VideoTarget target(job);
 
     hooks.setTransparency(job.maximum);
     hooks.processEvents();
@@ -206,9 +181,9 @@ bool StreamFadeVideo(const FadeVideoJob &job, const FadeVideoHooks &hooks, Conso
         return false;
     };
 
-    copyEncoderToWorkFolder(job.programFolder, work->path());
+    copyEncoderToWorkFolder(job.programFolder, target.folder());
     ConsoleProcess encoder;
-    if (!encoder.start(StreamEncoderCommand(video->temporaryPath()), work->path(), ChildInput::Pipe))
+    if (!encoder.start(StreamEncoderCommand(target.temporaryPath()), target.folder(), ChildInput::Pipe))
         return fail(QStringLiteral("The encoder could not be started or was stopped."));
     // One decoder for the whole run keeps a character that straddles two reads whole.
     QStringDecoder decoder(QStringDecoder::System);
@@ -247,13 +222,9 @@ bool StreamFadeVideo(const FadeVideoJob &job, const FadeVideoHooks &hooks, Conso
         return fail(QStringLiteral("The encoder failed with exit status %1.").arg(status));
     if (!taken)
         return fail(QStringLiteral("The encoder stopped reading frames before the last one."));
-    const QString incomplete = incompleteVideoReason(video->temporaryPath(), frameCount, job.programFolder);
+    const QString incomplete = incompleteVideoReason(target.temporaryPath(), frameCount, job.programFolder);
     if (!incomplete.isEmpty())
         return fail(QStringLiteral("The encoder reported success, but %1.").arg(incomplete));
-    try {
-        video->commit();
-    } catch (const std::runtime_error &error) {
-        failToWrite(job.outputFile, QString::fromUtf8(error.what()));
-    }
+    target.commit();
     return true;
 }
