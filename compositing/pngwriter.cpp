@@ -1,5 +1,7 @@
 #include "compositing/pngwriter.h"
 
+#include "compositing/rgbrows.h"
+
 #include <QIODevice>
 
 #include <libdeflate.h>
@@ -103,37 +105,6 @@ private:
     }
 
     QIODevice &m_device;
-};
-
-// One row in PNG's byte order (red, green, blue), from either 24-bit layout.
-class RowReader
-{
-public:
-    explicit RowReader(const QImage &image)
-        : m_image(image)
-        , m_swap(image.format() == QImage::Format_BGR888)
-        , m_row(m_swap ? size_t(3) * size_t(image.width()) : 0)
-    {
-    }
-
-    const uchar *row(int y)
-    {
-        const uchar *line = m_image.constScanLine(y);
-        if (!m_swap)
-            return line;
-        uchar *to = m_row.data();
-        for (int x = 0; x < m_image.width(); ++x, line += 3, to += 3) {
-            to[0] = line[2];
-            to[1] = line[1];
-            to[2] = line[0];
-        }
-        return m_row.data();
-    }
-
-private:
-    const QImage &m_image;
-    bool m_swap;
-    std::vector<uchar> m_row;
 };
 
 inline uchar paethPredictor(int a, int b, int c)
@@ -275,7 +246,7 @@ private:
 
 void writeStored(const QImage &image, ChunkWriter &chunks)
 {
-    RowReader reader(image);
+    RgbRowReader reader(image);
     StoredStream stream(chunks);
     const uchar filterType = FilterNone;
     for (int y = 0; y < image.height(); ++y) {
@@ -304,7 +275,7 @@ void writeCompressed(const QImage &image, ChunkWriter &chunks)
     const size_t filteredBytes = rowBytes * size_t(image.height());
     Buffer filtered = allocate(filteredBytes);
     {
-        RowReader reader(image);
+        RgbRowReader reader(image);
         RowFilterer filterer(image.width());
         std::vector<uchar> prior(rowBytes - 1);
         for (int y = 0; y < image.height(); ++y) {

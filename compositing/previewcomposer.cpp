@@ -121,9 +121,8 @@ QImage StretchNearestClipped(const QImage &source, int width, int height, int le
 
 void PreviewComposer::setBase(QImage picture)
 {
-    m_base = QImage();
+    m_base = m_lastPreview = m_previousPreview = QImage();
     m_base = FlattenOverWhite(std::move(picture));
-    m_lastPreview = QImage();
     // The kept stretch was cut to the old base's size.
     m_stretched = QImage();
 }
@@ -158,12 +157,17 @@ void PreviewComposer::setKeepOverlayAlpha(bool keep)
 // the copy itself, so the last preview's buffer is taken back when nobody else holds it any more.
 QImage PreviewComposer::blendTarget() const
 {
+    const auto reusable = [this](const QImage &picture) {
+        return picture.isDetached() && picture.size() == m_base.size() && picture.bytesPerLine() == m_base.bytesPerLine();
+    };
     QImage target;
-    if (m_lastPreview.isDetached() && m_lastPreview.size() == m_base.size()
-        && m_lastPreview.bytesPerLine() == m_base.bytesPerLine())
+    if (reusable(m_lastPreview)) {
         target = std::move(m_lastPreview);
-    else
-        target = allocateBgr(m_base.width(), m_base.height());
+        m_previousPreview = QImage();
+    } else {
+        target = reusable(m_previousPreview) ? std::move(m_previousPreview) : allocateBgr(m_base.width(), m_base.height());
+        m_previousPreview = std::move(m_lastPreview);
+    }
     m_lastPreview = QImage();
     std::memcpy(target.bits(), m_base.constBits(), size_t(m_base.sizeInBytes()));
     return target;
@@ -231,7 +235,7 @@ QImage PreviewComposer::takeComposed(const SliderPositions &sliders, double zoom
     QImage blended = std::exchange(m_base, QImage());
     QImage overlay = std::exchange(m_overlay, QImage());
     QImage alpha = std::exchange(m_overlayAlpha, QImage());
-    m_overlaySource = m_stretched = m_stretchedAlpha = m_lastPreview = QImage();
+    m_overlaySource = m_stretched = m_stretchedAlpha = m_lastPreview = m_previousPreview = QImage();
     if (blended.isNull() || overlay.isNull())
         return {};
     const Placement placement = place(blended.size(), overlay.size(), sliders, zoomFactor);

@@ -68,8 +68,11 @@ private:
     mutable QImage m_stretchedAlpha;
     mutable qint64 m_stretchedWidth = 0;
     mutable qint64 m_stretchedHeight = 0;
-    // ...and the last preview, whose buffer is written again once nobody else holds it.
+    // ...and the last preview, whose buffer is written again once nobody else holds it. While a
+    // caller still holds it (a video sweep hands each frame on while the next is made), the one
+    // before it is kept for that; it is let go as soon as the last one is free again.
     mutable QImage m_lastPreview;
+    mutable QImage m_previousPreview;
 };
 
 // A picture flattened over white into 24 bits (Format_BGR888); throws when it cannot be allocated.

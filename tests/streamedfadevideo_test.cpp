@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -34,8 +35,6 @@ protected:
         ASSERT_TRUE(root.isValid());
         for (const char *name : {"files", "stream", "program"})
             ASSERT_TRUE(QDir(root.path()).mkdir(QString::fromLatin1(name)));
-        // Rows of 97 pixels are 291 bytes: the encoder's own conversion of unaligned raw rows
-        // differs in the last bits from that of the decoded frame files.
         composer.setBase(gradient(97, 65, 1));
         composer.setOverlay(gradient(80, 50, 77));
     }
@@ -70,20 +69,25 @@ protected:
     StringConsoleLog log;
 };
 
-// The streamed video must be the window's export frame for frame, for either encoding.
+// The streamed video must be the window's export frame for frame, for either encoding, at an odd
+// size (the encoder's conversion reads past the end of a row there) and at one whose converted rows
+// need no padding (converted in place).
 TEST_F(StreamedFadeVideo, DecodesToTheSameFramesAsTheExportThroughFiles)
 {
-    for (const char *extension : {".mp4", ".webm"}) {
-        SCOPED_TRACE(extension);
-        const QString fromFiles = root.filePath(QStringLiteral("files") + QLatin1String(extension));
-        const QString streamed = root.filePath(QStringLiteral("stream") + QLatin1String(extension));
-        ASSERT_TRUE(ExportFadeVideo(job("files", fromFiles, 240), hooks(), log)) << log.text.toStdString();
-        ASSERT_TRUE(StreamFadeVideo(job("stream", streamed, 240), hooks(), log)) << log.text.toStdString();
+    for (const QSize size : {QSize(97, 65), QSize(256, 144)}) {
+        composer.setBase(gradient(size.width(), size.height(), 1));
+        for (const char *extension : {".mp4", ".webm"}) {
+            SCOPED_TRACE(extension + (" at " + std::to_string(size.width())));
+            const QString fromFiles = root.filePath(QStringLiteral("files") + QLatin1String(extension));
+            const QString streamed = root.filePath(QStringLiteral("stream") + QLatin1String(extension));
+            ASSERT_TRUE(ExportFadeVideo(job("files", fromFiles, 240), hooks(), log)) << log.text.toStdString();
+            ASSERT_TRUE(StreamFadeVideo(job("stream", streamed, 240), hooks(), log)) << log.text.toStdString();
 
-        const QStringList expected = decodedFrameDigests(fromFiles);
-        EXPECT_GE(expected.size(), 11);
-        EXPECT_EQ(decodedFrameDigests(streamed), expected);
-        EXPECT_TRUE(QDir(folder("stream")).entryList({QStringLiteral("*.png")}, QDir::Files).isEmpty());
+            const QStringList expected = decodedFrameDigests(fromFiles);
+            EXPECT_GE(expected.size(), 11);
+            EXPECT_EQ(decodedFrameDigests(streamed), expected);
+            EXPECT_TRUE(QDir(folder("stream")).entryList({QStringLiteral("*.png")}, QDir::Files).isEmpty());
+        }
     }
     EXPECT_EQ(sliders.transparency, 240);
 }

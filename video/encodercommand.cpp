@@ -41,9 +41,9 @@ QString EncoderCommand(const QString &outputPath)
     return encoderCommandFor(QStringLiteral(" -start_number 0 -i %d.png"), outputPath);
 }
 
-QString StreamEncoderCommand(const QString &outputPath)
+QString StreamEncoderCommand(const QString &outputPath, const QString &inputOptions)
 {
-    return encoderCommandFor(QStringLiteral(" -f image2pipe -vcodec png -i pipe:0"), outputPath);
+    return encoderCommandFor(QLatin1Char(' ') + inputOptions + QStringLiteral(" -i pipe:0"), outputPath);
 }
 
 int encodedFrameCount(int frameCount)

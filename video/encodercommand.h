@@ -18,8 +18,7 @@ QString EncoderCommand(const QString &outputPath);
 // 20 frames a second into 25 by repeating some.
 int encodedFrameCount(int frameCount);
 
-// The same video from frames that arrive on the encoder's standard input instead of as files: PNG
-// pictures one after another. Stored ones cost next to nothing to write and to read, and the
-// encoder decodes them exactly as it decodes the files: raw rows would take another conversion
-// path in the encoder, whose results differ in the last bits at widths such as 715.
-QString StreamEncoderCommand(const QString &outputPath);
+// The same video from frames that arrive on the encoder's standard input instead of as files, in
+// the form inputOptions describe (such as "-f rawvideo -pix_fmt yuv420p -s 715x715"): the input
+// rate and every option after the input are those of EncoderCommand.
+QString StreamEncoderCommand(const QString &outputPath, const QString &inputOptions);

@@ -1,12 +1,12 @@
 #include "video/streamedfadevideo.h"
 
 #include "app/translate.h"
-#include "compositing/pngwriter.h"
 #include "platform/consoleprocess.h"
 #include "video/encodercommand.h"
 #include "video/encodercopy.h"
 #include "video/videocheck.h"
 #include "video/videotarget.h"
+#include "video/yuvframeconverter.h"
 
 #include <QIODevice>
 #include <QStringDecoder>
@@ -47,25 +47,15 @@ private:
     std::function<void(const QByteArray &)> m_onOutput;
 };
 
-// Writes one frame as a stored PNG; false when the encoder stopped reading.
-bool writeFrame(EncoderInput &input, const QImage &frame)
-{
-    try {
-        writePng(frame, input, PngCompression::Stored);
-    } catch (const std::runtime_error &) {
-        return false;
-    }
-    return true;
-}
-
-// Feeds frames to the encoder on a thread of its own, one at a time, so that the sweep composes the
-// next frame meanwhile. What the encoder prints on the way is kept for the sweep to pass on, since
+// Converts frames and feeds them to the encoder on a thread of its own, one at a time, so that the
+// sweep composes the next frame meanwhile. What the encoder prints on the way is kept for the sweep to pass on, since
 // the log belongs to the sweep's thread.
 class FrameStreamer
 {
 public:
-    explicit FrameStreamer(ConsoleProcess &encoder)
+    FrameStreamer(ConsoleProcess &encoder, YuvFrameConverter &converter)
         : m_encoder(encoder)
+        , m_converter(converter)
         , m_thread([this] { run(); })
     {
     }
@@ -125,7 +115,12 @@ private:
                     return;
                 frame = m_next;
             }
-            const bool written = writeFrame(input, frame);
+            bool written = true;
+            try {
+                m_converter.writeFrame(frame, input);
+            } catch (const std::runtime_error &) {
+                written = false;
+            }
             {
                 const std::lock_guard<std::mutex> lock(m_mutex);
                 // Cleared only now, so the sweep holds at most the frame being written and the one
@@ -140,6 +135,7 @@ private:
     }
 
     ConsoleProcess &m_encoder;
+    YuvFrameConverter &m_converter;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     QImage m_next;           // guarded by m_mutex, as are the three below
@@ -181,9 +177,11 @@ bool StreamFadeVideo(const FadeVideoJob &job, const FadeVideoHooks &hooks, Conso
         return false;
     };
 
+    YuvFrameConverter converter(size);
     copyEncoderToWorkFolder(job.programFolder, target.folder());
     ConsoleProcess encoder;
-    if (!encoder.start(StreamEncoderCommand(target.temporaryPath()), target.folder(), ChildInput::Pipe))
+    if (!encoder.start(StreamEncoderCommand(target.temporaryPath(), YuvFrameConverter::encoderInputOptions(size)),
+                       target.folder(), ChildInput::Pipe))
         return fail(QStringLiteral("The encoder could not be started or was stopped."));
     // One decoder for the whole run keeps a character that straddles two reads whole.
     QStringDecoder decoder(QStringDecoder::System);
@@ -196,7 +194,7 @@ bool StreamFadeVideo(const FadeVideoJob &job, const FadeVideoHooks &hooks, Conso
     bool taken = true;
     int frameCount = 0;
     {
-        FrameStreamer streamer(encoder);
+        FrameStreamer streamer(encoder, converter);
         for (int transparency = job.maximum;; ) {
             taken = streamer.send(std::move(frame));
             passOn(streamer.takeOutput());

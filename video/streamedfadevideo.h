@@ -1,7 +1,8 @@
 #pragma once
-// The fade-in video without frame files: each frame goes to the encoder through a pipe, as a stored
-// PNG, while the next one is composed. The sweep, the encoder's options and so the decoded frames are
-// those of ExportFadeVideo; only the way in differs.
+// The fade-in video without frame files: each frame is converted to the encoder's YUV 4:2:0 as the
+// encoder itself would convert it, and goes to the encoder through a pipe while the next one is
+// composed. The sweep, the encoder's options and so the decoded frames are those of
+// ExportFadeVideo; only the way in differs.
 
 #include "video/fadevideoexport.h"
 
