@@ -3,18 +3,22 @@
 #include "app/translate.h"
 #include "compositing/nearestinteger.h"
 #include "compositing/pictureloader.h"
+#include "compositing/picturerowsource.h"
 #include "platform/interruption.h"
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 
 namespace {
 
-void loadInto(const QString &fileName, const std::function<void(QImage)> &use)
+// Runs load, which reads fileName; its errors name the file.
+template <typename Load>
+void loading(const QString &fileName, Load load)
 {
     try {
-        use(LoadPicture(fileName));
+        load();
     } catch (const std::runtime_error &error) {
         // Most loader messages name the file already; the rest (an unknown extension, a picture
         // too large to compose) get the name in front, so a batch run shows which one failed.
@@ -24,6 +28,11 @@ void loadInto(const QString &fileName, const std::function<void(QImage)> &use)
         throw std::runtime_error(QStringLiteral("\"%1\": %2").arg(fileName, message).toStdString());
     }
     stopIfInterrupted();
+}
+
+void loadInto(const QString &fileName, const std::function<void(QImage)> &use)
+{
+    loading(fileName, [&] { use(LoadPicture(fileName)); });
 }
 
 } // namespace
@@ -63,4 +72,22 @@ QImage CliPictures::compose(const SliderPositions &sliders) const
 QImage CliPictures::takeComposed(const SliderPositions &sliders)
 {
     return checkedPreview(m_composer.takeComposed(sliders, PercentToFactor(sliders.zoom)));
+}
+
+QImage CliPictures::composeOnce(const CliRequest &request)
+{
+    CliPictures pictures;
+    pictures.m_composer.setKeepOverlayAlpha(request.keepOverlayAlpha);
+    loadInto(request.base, [&](QImage picture) { pictures.m_composer.setBase(std::move(picture)); });
+    std::unique_ptr<PictureRowSource> rows;
+    loading(request.overlay, [&] { rows = OpenPictureRows(request.overlay); });
+    if (!rows) {
+        loadInto(request.overlay, [&](QImage picture) { pictures.m_composer.setOverlay(std::move(picture)); });
+        return pictures.takeComposed(request.sliders);
+    }
+    QImage preview;
+    loading(request.overlay, [&] {
+        preview = pictures.m_composer.takeComposedFromRows(*rows, request.sliders, PercentToFactor(request.sliders.zoom));
+    });
+    return checkedPreview(std::move(preview));
 }

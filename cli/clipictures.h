@@ -31,6 +31,12 @@ public:
     // the pictures are gone (PreviewComposer::takeComposed).
     QImage takeComposed(const SliderPositions &sliders);
 
+    // The preview of a run that composes once, from the request's pictures, needing as little
+    // memory as it can: the base is blended in its own memory and an overlay that can be read a
+    // row at a time (a JPEG) is never whole in memory. Throws as the constructor and compose() do.
+    static QImage composeOnce(const CliRequest &request);
+
 private:
+    CliPictures() = default;
     PreviewComposer m_composer;
 };

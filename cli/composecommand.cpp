@@ -3,10 +3,11 @@
 #include "cli/clipictures.h"
 #include "compositing/graphicsaver.h"
 
+#include <utility>
+
 void RunComposeCommand(const CliRequest &request)
 {
-    CliPictures pictures(request);
-    const QImage preview = pictures.takeComposed(request.sliders);
+    QImage preview = CliPictures::composeOnce(request);
     stopIfInterrupted();
-    SaveGraphicAs(preview, exportFormatForFileName(request.output), request.output);
+    SaveGraphicAs(std::move(preview), exportFormatForFileName(request.output), request.output);
 }

@@ -93,7 +93,10 @@ QStringList exportPictureFilters()
     };
 }
 
-void SaveGraphicAs(const QImage &graphic, const QString &format, const QString &fileName, SavePurpose purpose)
+namespace {
+
+// consumable: graphic is the caller's to lose; its memory may be given back as it is written.
+void saveGraphic(const QImage &graphic, const QString &format, const QString &fileName, SavePurpose purpose, bool consumable)
 {
     const Format chosen = formatFromName(format);
     if (chosen == Format::None)
@@ -108,7 +111,7 @@ void SaveGraphicAs(const QImage &graphic, const QString &format, const QString &
             break;
         case Format::Png:
             writePng(pngRows(graphic), device,
-                     purpose == SavePurpose::Scratch ? PngCompression::Stored : PngCompression::Compressed);
+                     purpose == SavePurpose::Scratch ? PngCompression::Stored : PngCompression::Compressed, consumable);
             break;
         case Format::Jpeg:
             // Qt's JPEG writer is baseline unless asked for progressive.
@@ -153,4 +156,18 @@ void SaveGraphicAs(const QImage &graphic, const QString &format, const QString &
     } catch (const std::runtime_error &error) {
         failToSave(fileName, QString::fromUtf8(error.what()));
     }
+}
+
+} // namespace
+
+void SaveGraphicAs(const QImage &graphic, const QString &format, const QString &fileName, SavePurpose purpose)
+{
+    saveGraphic(graphic, format, fileName, purpose, false);
+}
+
+void SaveGraphicAs(QImage &&graphic, const QString &format, const QString &fileName, SavePurpose purpose)
+{
+    const QImage picture = std::move(graphic);
+    // Held nowhere else, it goes as it is written.
+    saveGraphic(picture, format, fileName, purpose, picture.isDetached());
 }

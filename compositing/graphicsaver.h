@@ -21,6 +21,12 @@ enum class SavePurpose { Keep, Scratch, CompressedScratch };
 void SaveGraphicAs(const QImage &graphic, const QString &format, const QString &fileName,
                    SavePurpose purpose = SavePurpose::Keep);
 
+// The same for a picture the caller gives up (std::move): when nothing else holds it, the memory of
+// the rows already written is given back while a PNG is written, so the picture and the writer's
+// working copy take little more than one of them. Not for a QImage over the caller's own buffer.
+void SaveGraphicAs(QImage &&graphic, const QString &format, const QString &fileName,
+                   SavePurpose purpose = SavePurpose::Keep);
+
 // The format for a file name's extension (lower-cased), or an empty text when it is none of
 // .png, .jpg, .jpeg, .bmp, .tif, .tiff.
 QString exportFormatForFileName(const QString &fileName);

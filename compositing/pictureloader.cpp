@@ -2,6 +2,7 @@
 
 #include "app/translate.h"
 #include "compositing/declaredpicturesize.h"
+#include "compositing/jpegrowsource.h"
 #include "compositing/metafilereader.h"
 #include "compositing/picturesizepolicy.h"
 #include "compositing/pngreader.h"
@@ -166,15 +167,71 @@ QStringList openPictureFilters()
     return entries;
 }
 
-QImage LoadPicture(const QString &fileName)
+namespace {
+
+const KnownType *knownTypeOf(const QString &extension)
 {
-    const QString extension = extensionOf(fileName);
     const QString lowered = extension.toLower();
     const KnownType *known = nullptr;
     for (const KnownType &type : knownTypes) {
         if (lowered == QLatin1String(type.extension))
             known = &type;
     }
+    return known;
+}
+
+// Rows that name the file when they cannot be read, as a failed load does.
+class NamedRows : public PictureRowSource
+{
+public:
+    NamedRows(QString fileName, std::unique_ptr<PictureRowSource> rows)
+        : m_fileName(std::move(fileName))
+        , m_rows(std::move(rows))
+    {
+    }
+    QSize size() const override { return m_rows->size(); }
+    void readRow(uchar *bgr) override
+    {
+        try {
+            m_rows->readRow(bgr);
+        } catch (const std::runtime_error &error) {
+            failToLoad(m_fileName, QString::fromUtf8(error.what()));
+        }
+    }
+
+private:
+    QString m_fileName;
+    std::unique_ptr<PictureRowSource> m_rows;
+};
+
+} // namespace
+
+std::unique_ptr<PictureRowSource> OpenPictureRows(const QString &fileName)
+{
+    const KnownType *known = knownTypeOf(extensionOf(fileName));
+    if (!known || known->decoder != Decoder::Jpeg || !QFileInfo(fileName).isFile())
+        return nullptr;
+    // A photo to be turned upright needs the whole picture; Qt's reader finds the tag.
+    QImageReader reader(fileName, "jpeg");
+    reader.setAutoDetectImageFormat(false);
+    if (!reader.canRead() || reader.transformation() != QImageIOHandler::TransformationNone)
+        return nullptr;
+    std::unique_ptr<JpegRowSource> rows;
+    try {
+        rows = JpegRowSource::open(fileName);
+    } catch (const std::runtime_error &error) {
+        failToLoad(fileName, QString::fromUtf8(error.what()));
+    }
+    if (!rows)
+        return nullptr;
+    refuseBeyondSizeBound(fileName, rows->size().width(), rows->size().height());
+    return std::make_unique<NamedRows>(fileName, std::move(rows));
+}
+
+QImage LoadPicture(const QString &fileName)
+{
+    const QString extension = extensionOf(fileName);
+    const KnownType *known = knownTypeOf(extension);
     // A folder is no picture whatever its name says; it is reported without an extension.
     const bool isFolder = QFileInfo(fileName).isDir();
     if (!known || isFolder) {

@@ -7,6 +7,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+class PictureRowSource;
+
 struct PictureFileType {
     QString extension;    // without the point, lower case
     QString description;  // English text, shown through Translate
@@ -22,3 +26,9 @@ QStringList openPictureFilters();
 // "Unknown picture file extension (.%s)" for an extension the loader does not know (also none,
 // or a folder), otherwise the decoder's reason.
 QImage LoadPicture(const QString &fileName);
+
+// The picture LoadPicture would give, a row at a time, for a JPEG with three colour channels or
+// grey that its orientation tag leaves as stored; null for every other file (also a missing one),
+// which LoadPicture then loads or refuses. Throws what LoadPicture would for a file that cannot be
+// read or is too large; reading a damaged row throws like a failed load.
+std::unique_ptr<PictureRowSource> OpenPictureRows(const QString &fileName);

@@ -1,6 +1,7 @@
 #include "compositing/pngwriter.h"
 
 #include "compositing/rgbrows.h"
+#include "platform/memoryrelease.h"
 
 #include <QIODevice>
 
@@ -269,7 +270,7 @@ Buffer allocate(size_t bytes)
     return buffer;
 }
 
-void writeCompressed(const QImage &image, ChunkWriter &chunks)
+void writeCompressed(const QImage &image, ChunkWriter &chunks, bool releaseRows)
 {
     const size_t rowBytes = 1 + 3 * size_t(image.width());
     const size_t filteredBytes = rowBytes * size_t(image.height());
@@ -278,11 +279,18 @@ void writeCompressed(const QImage &image, ChunkWriter &chunks)
         RgbRowReader reader(image);
         RowFilterer filterer(image.width());
         std::vector<uchar> prior(rowBytes - 1);
+        // Every row is read once, its copy serving as the next one's prior: the rows behind can
+        // go, a few megabytes at a time, while the filtered copy grows.
+        constexpr int rowsPerRelease = 64;
         for (int y = 0; y < image.height(); ++y) {
             const uchar *row = reader.row(y);
             filterer.filter(row, y == 0 ? nullptr : prior.data(), filtered.get() + size_t(y) * rowBytes);
             std::memcpy(prior.data(), row, rowBytes - 1);
+            if (releaseRows && (y + 1) % rowsPerRelease == 0)
+                releaseMemoryPages(image.constScanLine(y + 1 - rowsPerRelease), image.constScanLine(y) + image.bytesPerLine());
         }
+        if (releaseRows)
+            releaseMemoryPages(image.constBits(), image.constBits() + image.sizeInBytes());
     }
 
     const std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> compressor(
@@ -304,7 +312,7 @@ void writeCompressed(const QImage &image, ChunkWriter &chunks)
 
 } // namespace
 
-void writePng(const QImage &image, QIODevice &device, PngCompression compression)
+void writePng(const QImage &image, QIODevice &device, PngCompression compression, bool releaseRows)
 {
     Q_ASSERT((image.format() == QImage::Format_BGR888 || image.format() == QImage::Format_RGB888) && !image.isNull());
     ChunkWriter chunks(device);
@@ -313,6 +321,6 @@ void writePng(const QImage &image, QIODevice &device, PngCompression compression
     if (compression == PngCompression::Stored)
         writeStored(image, chunks);
     else
-        writeCompressed(image, chunks);
+        writeCompressed(image, chunks, releaseRows);
     chunks.writeEnd();
 }

@@ -16,5 +16,8 @@ enum class PngCompression {
 };
 
 // image must be Format_BGR888 or Format_RGB888 and not empty. Compressed needs a working copy of
-// the picture's size. Throws std::runtime_error when memory runs out or the device fails.
-void writePng(const QImage &image, QIODevice &device, PngCompression compression);
+// the picture's size; with releaseRows the picture's own rows are given back to the system as they
+// are used (releaseMemoryPages), so the two together take little more than one: only for a picture
+// that owns its memory and is not read again. Throws std::runtime_error when memory runs out or
+// the device fails.
+void writePng(const QImage &image, QIODevice &device, PngCompression compression, bool releaseRows = false);

@@ -1,5 +1,7 @@
 #include "compositing/previewcomposer.h"
 
+#include "compositing/picturerowsource.h"
+
 #include "compositing/blendkernel.h"
 #include "compositing/nearestinteger.h"
 #include "compositing/overlayalpha.h"
@@ -82,20 +84,52 @@ QImage FlattenOverWhite(QImage picture)
     return flat;
 }
 
+namespace {
+
+// One row of a nearest-neighbour stretch of a source width to width, clipped to the columns
+// left .. left + clipWidth - 1.
+class NearestRowStretch
+{
+public:
+    NearestRowStretch(int sourceWidth, int width, int left, int clipWidth)
+        : m_columnOffsets(static_cast<size_t>(clipWidth))
+    {
+        for (int c = 0; c < clipWidth; ++c)
+            m_columnOffsets[size_t(c)] = 3 * sourceIndex(left + c, width, sourceWidth);
+        // Pixels move as four bytes, the fourth overwritten by the next pixel, while that neither
+        // reads past the source row nor writes past the result row; the rest as three.
+        const qsizetype sourceRowBytes = 3 * qsizetype(sourceWidth);
+        m_wideColumns = clipWidth - 1;
+        while (m_wideColumns > 0 && m_columnOffsets[size_t(m_wideColumns - 1)] + 4 > sourceRowBytes)
+            --m_wideColumns;
+    }
+
+    void stretch(const uchar *from, uchar *to) const
+    {
+        const int clipWidth = int(m_columnOffsets.size());
+        int c = 0;
+        for (; c < m_wideColumns; ++c, to += 3) {
+            quint32 pixel;
+            std::memcpy(&pixel, from + m_columnOffsets[size_t(c)], 4);
+            std::memcpy(to, &pixel, 4);
+        }
+        for (; c < clipWidth; ++c, to += 3)
+            std::memcpy(to, from + m_columnOffsets[size_t(c)], 3);
+    }
+
+private:
+    std::vector<int> m_columnOffsets;
+    int m_wideColumns = 0;
+};
+
+} // namespace
+
 QImage StretchNearestClipped(const QImage &source, int width, int height, int left, int top, int clipWidth, int clipHeight)
 {
     QImage result = allocateBgr(clipWidth, clipHeight);
     if (clipWidth == 0 || clipHeight == 0)
         return result;
-    std::vector<int> columnOffsets(static_cast<size_t>(clipWidth));
-    for (int c = 0; c < clipWidth; ++c)
-        columnOffsets[size_t(c)] = 3 * sourceIndex(left + c, width, source.width());
-    // Pixels move as four bytes, the fourth overwritten by the next pixel, while that neither reads
-    // past the source row nor writes past the result row; the rest as three.
-    const qsizetype sourceRowBytes = 3 * qsizetype(source.width());
-    int wideColumns = clipWidth - 1;
-    while (wideColumns > 0 && columnOffsets[size_t(wideColumns - 1)] + 4 > sourceRowBytes)
-        --wideColumns;
+    const NearestRowStretch rowStretch(source.width(), width, left, clipWidth);
     int previousSourceRow = -1;
     for (int r = 0; r < clipHeight; ++r) {
         uchar *to = result.scanLine(r);
@@ -106,15 +140,7 @@ QImage StretchNearestClipped(const QImage &source, int width, int height, int le
             continue;
         }
         previousSourceRow = sourceRow;
-        const uchar *from = source.constScanLine(sourceRow);
-        int c = 0;
-        for (; c < wideColumns; ++c, to += 3) {
-            quint32 pixel;
-            std::memcpy(&pixel, from + columnOffsets[size_t(c)], 4);
-            std::memcpy(to, &pixel, 4);
-        }
-        for (; c < clipWidth; ++c, to += 3)
-            std::memcpy(to, from + columnOffsets[size_t(c)], 3);
+        rowStretch.stretch(source.constScanLine(sourceRow), to);
     }
     return result;
 }
@@ -259,5 +285,57 @@ QImage PreviewComposer::takeComposed(const SliderPositions &sliders, double zoom
             ? BlendBitmap24(viewOf(blended), viewOf(overlay), int(placement.x), int(placement.y), sliders.transparency)
             : BlendBitmap24KeepAlpha(viewOf(blended), constViewOf(overlay), constViewOf(alpha), int(placement.x),
                                      int(placement.y), sliders.transparency);
+    return overlapped ? blended : QImage();
+}
+
+QImage PreviewComposer::takeComposedFromRows(PictureRowSource &overlay, const SliderPositions &sliders, double zoomFactor)
+{
+    QImage blended = std::exchange(m_base, QImage());
+    m_overlay = m_overlayAlpha = m_overlaySource = m_stretched = m_stretchedAlpha = m_lastPreview = m_previousPreview = QImage();
+    const QSize overlaySize = overlay.size();
+    if (blended.isNull() || overlaySize.isEmpty())
+        return {};
+    const Placement placement = place(blended.size(), overlaySize, sliders, zoomFactor);
+    if (placement.visibleWidth == 0 || placement.visibleHeight == 0)
+        return {};
+    // Band by band what takeComposed does with the whole picture: each visible row of the stretched
+    // overlay is made from the source row it repeats, and a band of them is blended at once.
+    // Source rows arrive in order, and every one is read, shown or not, as a decoder must. The
+    // kernel counts an overlap of a single row as none, so no band is left a single row unless the
+    // whole overlap is one, which then blends nothing, as in takeComposed.
+    constexpr int bandRows = 32;
+    const qint64 width = std::max<qint64>(placement.width, 1);
+    const qint64 height = std::max<qint64>(placement.height, 1);
+    const int visibleWidth = int(placement.visibleWidth);
+    const int visibleHeight = int(placement.visibleHeight);
+    const size_t rowBytes = 3 * size_t(visibleWidth);
+    const NearestRowStretch rowStretch(overlaySize.width(), int(width), 0, visibleWidth);
+    std::vector<uchar> sourceRow(3 * size_t(overlaySize.width()));
+    std::vector<uchar> visibleRow(rowBytes);
+    std::vector<uchar> band(rowBytes * (bandRows + 1));
+    int rowsRead = 0;
+    bool overlapped = false;
+    for (int top = 0; top < visibleHeight;) {
+        int rows = std::min(bandRows, visibleHeight - top);
+        if (visibleHeight - (top + rows) == 1)
+            ++rows;
+        for (int i = 0; i < rows; ++i) {
+            const int wanted = sourceIndex(top + i, height, overlaySize.height());
+            if (rowsRead <= wanted) {
+                while (rowsRead <= wanted) {
+                    overlay.readRow(sourceRow.data());
+                    ++rowsRead;
+                }
+                rowStretch.stretch(sourceRow.data(), visibleRow.data());
+            }
+            std::memcpy(band.data() + size_t(i) * rowBytes, visibleRow.data(), rowBytes);
+        }
+        const BitmapView bandView{band.data(), qptrdiff(rowBytes), visibleWidth, rows, PixelFormat::Bgr24};
+        overlapped = BlendBitmap24(viewOf(blended), bandView, int(placement.x), int(placement.y) + top, sliders.transparency) || overlapped;
+        top += rows;
+    }
+    // The rest of the file is read too, so a damage there fails the composition as it fails a load.
+    for (; rowsRead < overlaySize.height(); ++rowsRead)
+        overlay.readRow(sourceRow.data());
     return overlapped ? blended : QImage();
 }

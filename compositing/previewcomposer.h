@@ -6,6 +6,8 @@
 
 #include <QImage>
 
+class PictureRowSource;
+
 struct SliderPositions {
     int transparency = 125; // 0..250, the base's weight in 256ths
     int zoom = 100;         // 1..1000 percent (the composition itself uses the zoom factor)
@@ -40,6 +42,11 @@ public:
     // blended instead of a copy, only the visible part of the overlay is stretched, and the
     // composer lets go of both pictures. Composing again needs new ones.
     QImage takeComposed(const SliderPositions &sliders, double zoomFactor);
+
+    // takeComposed() with an overlay that is never whole in memory: each row is blended as it is
+    // read. The base must be set; a set overlay is dropped. The result is takeComposed()'s with
+    // that overlay set (it has no transparency). Errors from reading pass on.
+    QImage takeComposedFromRows(PictureRowSource &overlay, const SliderPositions &sliders, double zoomFactor);
 
 private:
     // Where the scaled overlay (width × height) falls on the base, and how much of it shows.

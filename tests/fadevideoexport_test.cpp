@@ -167,15 +167,20 @@ TEST_F(FadeVideoExport, CommaDecimalLocaleStillExports)
     EXPECT_NEAR(videoDuration(exportJob.outputFile), 11 * frameSeconds, tolerance);
 }
 
+// Also the read-back check must find the video under such a name, and under one with a line break.
 TEST_F(FadeVideoExport, NameWithShellCharactersIsWrittenExactlyAndRunsNothing)
 {
-    const QString name = QStringLiteral("$(touch pwned1) `touch pwned2` \"q\" 'a' b\\c.mp4");
-    const FadeVideoJob exportJob = job(name, 249);
-    ASSERT_TRUE(ExportFadeVideo(exportJob, hooks(), log)) << log.text.toStdString();
-    EXPECT_EQ(QDir(folder("out")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-              QStringList{name});
-    EXPECT_EQ(QDir(folder("work")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-              QStringList{});
+    for (const QString &name : {QStringLiteral("$(touch pwned1) `touch pwned2` \"q\" 'a' b\\c.mp4"),
+                                QStringLiteral("two\nlines 'x'.mp4")}) {
+        SCOPED_TRACE(name.toStdString());
+        const FadeVideoJob exportJob = job(name, 249);
+        ASSERT_TRUE(ExportFadeVideo(exportJob, hooks(), log)) << log.text.toStdString();
+        EXPECT_EQ(QDir(folder("out")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  QStringList{name});
+        EXPECT_EQ(QDir(folder("work")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  QStringList{});
+        ASSERT_TRUE(QFile::remove(folder("out") + name));
+    }
 }
 
 TEST_F(FadeVideoExport, FrameThatCannotBeWrittenRemovesTheFramesAndPassesOn)

@@ -1,5 +1,6 @@
 #include "compositing/pictureloader.h"
 
+#include "compositing/picturerowsource.h"
 #include "compositing/previewcomposer.h"
 #include "support/gifwriter.h"
 #include "support/metafilewriter.h"
@@ -9,6 +10,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImageWriter>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -18,6 +20,9 @@
 #include <cstdlib>
 #include <functional>
 #include <stdexcept>
+#include <vector>
+#include <memory>
+#include <cstring>
 
 namespace {
 
@@ -375,6 +380,66 @@ TEST_F(PictureLoaderTest, PhotosLoadUprightByTheirOrientationTag)
             EXPECT_TRUE(near(corners[i], wanted[i]))
                 << "orientation " << c.orientation << " quadrant " << i << ": " << std::hex << corners[i];
     }
+}
+
+// A one-shot composition reads a JPEG overlay a row at a time: every row must be the one the loaded
+// picture has, for each kind the row reader takes (a file cut short reads grey from there on, as
+// Qt's reader makes it). Kinds it leaves to the loader open as null.
+TEST_F(PictureLoaderTest, JpegRowsAreTheRowsOfTheLoadedPicture)
+{
+    // Large enough that half the file is well into the picture data; odd sides.
+    const QImage photo = smooth().scaled(211, 147);
+    const auto writeJpeg = [&](const QString &name, const QImage &picture, bool progressive) {
+        QImageWriter writer(path(name), "jpeg");
+        writer.setQuality(90);
+        writer.setProgressiveScanWrite(progressive);
+        ASSERT_TRUE(writer.write(picture)) << writer.errorString().toStdString();
+    };
+    writeJpeg(QStringLiteral("baseline.jpg"), photo, false);
+    writeJpeg(QStringLiteral("progressive.JPEG"), photo, true);
+    writeJpeg(QStringLiteral("grey.jpg"), photo.convertToFormat(QImage::Format_Grayscale8), false);
+    QByteArray whole = fileBytes(path(QStringLiteral("baseline.jpg")));
+    writeBytes(whole.left(whole.size() / 2), path(QStringLiteral("cut.jpg")));
+    for (qsizetype i = whole.size() / 2; i < whole.size() / 2 + 40; i += 3)
+        whole[i] = char(whole[i] ^ 0x5A);
+    writeBytes(whole, path(QStringLiteral("scrambled.jpg")));
+
+    // Loaded or refused alike: a damaged file that the loader refuses fails on some row.
+    for (const char *name : {"baseline.jpg", "progressive.JPEG", "grey.jpg", "cut.jpg", "scrambled.jpg"}) {
+        SCOPED_TRACE(name);
+        const QString file = path(QString::fromLatin1(name));
+        const bool damaged = std::string(name) == "cut.jpg" || std::string(name) == "scrambled.jpg";
+        QImage loaded;
+        try {
+            loaded = FlattenOverWhite(LoadPicture(file));
+        } catch (const std::runtime_error &) {
+            ASSERT_TRUE(damaged);
+        }
+        std::unique_ptr<PictureRowSource> rows = OpenPictureRows(file);
+        ASSERT_TRUE(rows);
+        std::vector<uchar> row(3 * size_t(rows->size().width()));
+        if (loaded.isNull()) {
+            // The loader refused it; reading must fail too rather than give rows.
+            EXPECT_THROW(
+                {
+                    for (int y = 0; y < rows->size().height(); ++y)
+                        rows->readRow(row.data());
+                },
+                std::runtime_error);
+            continue;
+        }
+        ASSERT_EQ(rows->size(), loaded.size());
+        for (int y = 0; y < loaded.height(); ++y) {
+            rows->readRow(row.data());
+            ASSERT_EQ(std::memcmp(row.data(), loaded.constScanLine(y), row.size()), 0) << "row " << y;
+        }
+    }
+
+    writeBytes(jpegWithOrientation(photo, 6), path(QStringLiteral("turned.jpg")));
+    writeBytes(fileBytes(path(QStringLiteral("baseline.jpg"))), path(QStringLiteral("named.png")));
+    ASSERT_TRUE(photo.save(path(QStringLiteral("png.jpg")), "PNG"));
+    for (const char *name : {"turned.jpg", "named.png", "png.jpg", "missing.jpg"})
+        EXPECT_FALSE(OpenPictureRows(path(QString::fromLatin1(name)))) << name;
 }
 
 TEST(OpenPictureFilters, AllFirstThenOneEntryPerExtension)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <random>
 #include <stdexcept>
 #include <vector>
@@ -70,6 +71,26 @@ TEST(PngWriterTest, BothCompressionsDecodeToTheSamePixelsFromEitherByteOrder)
                 EXPECT_EQ(decodeWithLibpng(file), expected);
                 EXPECT_EQ(QImage::fromData(file, "png").convertToFormat(QImage::Format_RGB888), expected);
             }
+}
+
+// A picture given up to the writer shrinks as it is written: the file is the same, and the rows
+// behind are gone by the end (they read as zeros) rather than kept beside the working copy.
+TEST(PngWriterTest, ReleasingRowsAsTheyAreWrittenGivesTheSameFile)
+{
+    for (const QImage::Format format : {QImage::Format_BGR888, QImage::Format_RGB888}) {
+        SCOPED_TRACE(format);
+        const QImage kept = mixedPicture(1500, 700, format);
+        QImage given = kept.copy();
+        QByteArray released;
+        {
+            QBuffer buffer(&released);
+            buffer.open(QIODevice::WriteOnly);
+            writePng(given, buffer, PngCompression::Compressed, true);
+        }
+        EXPECT_EQ(released, encode(kept, PngCompression::Compressed));
+        const uchar *middle = given.constScanLine(given.height() / 2);
+        EXPECT_TRUE(std::all_of(middle, middle + 3 * given.width(), [](uchar byte) { return byte == 0; }));
+    }
 }
 
 TEST(PngWriterTest, StoredKeepsEveryByteAndCompressedShrinksSmoothPictures)

@@ -1,4 +1,5 @@
 #include "compositing/nearestinteger.h"
+#include "compositing/picturerowsource.h"
 #include "compositing/previewcomposer.h"
 
 #include <QPainter>
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <ostream>
 
 namespace {
@@ -97,6 +99,27 @@ class ComposeFollowsTheRules : public testing::TestWithParam<ComposeCase>
 // at (x, y), cut at the base's edges, is mixed with the overlay pixel that stretched pixel
 // (c - x, r - y) shows; every other pixel is the base's. Less than two columns or two rows of
 // overlap: no preview.
+// A picture handed over a row at a time, as a decoder would; counts the rows taken.
+class ImageRows : public PictureRowSource
+{
+public:
+    explicit ImageRows(const QImage &picture)
+        : m_picture(picture.convertToFormat(QImage::Format_BGR888))
+    {
+    }
+    QSize size() const override { return m_picture.size(); }
+    void readRow(uchar *bgr) override
+    {
+        ASSERT_LT(m_rowsRead, m_picture.height()) << "a row past the last one was asked for";
+        std::memcpy(bgr, m_picture.constScanLine(m_rowsRead++), 3 * size_t(m_picture.width()));
+    }
+    int rowsRead() const { return m_rowsRead; }
+
+private:
+    QImage m_picture;
+    int m_rowsRead = 0;
+};
+
 TEST_P(ComposeFollowsTheRules, Case)
 {
     const ComposeCase &c = GetParam();
@@ -115,6 +138,10 @@ TEST_P(ComposeFollowsTheRules, Case)
         once.setBase(base);
         once.setOverlay(overlay);
         EXPECT_TRUE(once.takeComposed(c.sliders, c.zoom).isNull());
+        PreviewComposer fromRows;
+        fromRows.setBase(base);
+        ImageRows rows(overlay);
+        EXPECT_TRUE(fromRows.takeComposedFromRows(rows, c.sliders, c.zoom).isNull());
         return;
     }
     ASSERT_FALSE(preview.isNull());
@@ -142,6 +169,14 @@ TEST_P(ComposeFollowsTheRules, Case)
     const QImage taken = once.takeComposed(c.sliders, c.zoom);
     EXPECT_EQ(taken, preview);
     EXPECT_TRUE(once.base().isNull() && once.overlay().isNull());
+
+    // And with the overlay read a row at a time, blended band by band: the same, every row read.
+    PreviewComposer fromRows;
+    fromRows.setBase(gradient(c.base.width(), c.base.height()));
+    ImageRows rows(overlay);
+    EXPECT_EQ(fromRows.takeComposedFromRows(rows, c.sliders, c.zoom), preview);
+    EXPECT_EQ(rows.rowsRead(), overlay.height());
+    EXPECT_TRUE(fromRows.base().isNull());
 }
 
 INSTANTIATE_TEST_SUITE_P(Positions, ComposeFollowsTheRules, testing::Values(
@@ -156,7 +191,9 @@ INSTANTIATE_TEST_SUITE_P(Positions, ComposeFollowsTheRules, testing::Values(
     ComposeCase{"trueHalves", {50, 50}, {20, 20}, {200, 100, 3, 1}, 1.0, 20, 20, 2, 0},
     // 99 x 1.01 = 99.99: the overlay starts at the base's last column, one column is no overlap.
     ComposeCase{"offsetFar", {101, 77}, {40, 40}, {250, 100, 99, 99}, 1.0, 40, 40, 100, 76},
-    ComposeCase{"overlayLarger", {50, 40}, {90, 70}, {125, 100, 30, 40}, 1.0, 90, 70, 15, 16}),
+    ComposeCase{"overlayLarger", {50, 40}, {90, 70}, {125, 100, 30, 40}, 1.0, 90, 70, 15, 16},
+    // 33 rows show: one band of 32 would leave a single row, which the kernel counts as no overlap.
+    ComposeCase{"bandWithOneRowMore", {60, 66}, {40, 40}, {125, 100, 10, 50}, 1.0, 40, 40, 6, 33}),
     [](const testing::TestParamInfo<ComposeCase> &info) { return std::string(info.param.name); });
 
 TEST(PreviewComposerTest, DefaultPositionsBlendTheWholeOverlay)

@@ -69,10 +69,11 @@ bool ExportFadeVideo(const FadeVideoJob &job, const FadeVideoHooks &hooks, Conso
 
     if (hooks.encodingStarted)
         hooks.encodingStarted(frameCount);
+    VideoReadBack readBack(target.temporaryPath(), job.programFolder);
     QString problem = encode(target.folder(), target.temporaryPath(), log, hooks);
     throwIfCancelled(hooks);
     if (problem.isEmpty()) {
-        const QString incomplete = incompleteVideoReason(target.temporaryPath(), frameCount, job.programFolder);
+        const QString incomplete = readBack.reasonVideoIsIncomplete(frameCount);
         if (!incomplete.isEmpty())
             problem = QStringLiteral("The encoder reported success, but %1.").arg(incomplete);
     }

@@ -179,6 +179,7 @@ bool StreamFadeVideo(const FadeVideoJob &job, const FadeVideoHooks &hooks, Conso
 
     YuvFrameConverter converter(size);
     copyEncoderToWorkFolder(job.programFolder, target.folder());
+    VideoReadBack readBack(target.temporaryPath(), job.programFolder);
     ConsoleProcess encoder;
     if (!encoder.start(StreamEncoderCommand(target.temporaryPath(), YuvFrameConverter::encoderInputOptions(size)),
                        target.folder(), ChildInput::Pipe))
@@ -220,7 +221,7 @@ bool StreamFadeVideo(const FadeVideoJob &job, const FadeVideoHooks &hooks, Conso
         return fail(QStringLiteral("The encoder failed with exit status %1.").arg(status));
     if (!taken)
         return fail(QStringLiteral("The encoder stopped reading frames before the last one."));
-    const QString incomplete = incompleteVideoReason(target.temporaryPath(), frameCount, job.programFolder);
+    const QString incomplete = readBack.reasonVideoIsIncomplete(frameCount);
     if (!incomplete.isEmpty())
         return fail(QStringLiteral("The encoder reported success, but %1.").arg(incomplete));
     target.commit();

@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 
 namespace {
 
@@ -17,26 +16,69 @@ QString proberProgram(const QString &programFolder)
     return shipped.isFile() && shipped.isExecutable() ? shipped.filePath() : name;
 }
 
+// The prober's list of one file, as its concat reader takes it: the name between single quotes,
+// each quote in it closed, escaped and opened again; only the file protocol is let through.
+QByteArray listNaming(const QString &fileName)
+{
+    QByteArray name = QFile::encodeName(QFileInfo(fileName).absoluteFilePath());
+    name.replace('\'', "'\\''");
+    return "file 'file:" + name + "'\n";
+}
+
+// The options that make the prober read every frame and print how many it read.
+const QStringList countingOptions = {QStringLiteral("-count_frames"), QStringLiteral("-select_streams"), QStringLiteral("v:0"),
+                                     QStringLiteral("-show_entries"), QStringLiteral("stream=nb_read_frames"),
+                                     QStringLiteral("-of"), QStringLiteral("csv=p=0")};
+
+bool listCanName(const QString &fileName)
+{
+    return !fileName.contains(QLatin1Char('\n')) && !fileName.contains(QLatin1Char('\r'));
+}
+
 } // namespace
 
-QString incompleteVideoReason(const QString &fileName, int frameCount, const QString &programFolder)
+VideoReadBack::VideoReadBack(const QString &fileName, const QString &programFolder)
+    : m_fileName(fileName)
+    , m_program(proberProgram(programFolder))
 {
-    // Decoding every frame finds a file cut short anywhere, also in formats without an index.
-    QProcess prober;
-    prober.setStandardInputFile(QProcess::nullDevice());
-    prober.start(proberProgram(programFolder),
-                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"), QStringLiteral("-select_streams"),
-                  QStringLiteral("v:0"), QStringLiteral("-show_entries"), QStringLiteral("stream=nb_read_frames"),
-                  QStringLiteral("-of"), QStringLiteral("csv=p=0"), QStringLiteral("file:") + fileName});
-    if (!prober.waitForStarted())
-        return Translate(QStringLiteral("the video could not be checked: ffprobe could not be started (%1)")).arg(prober.errorString());
-    prober.waitForFinished(-1);
-    const QString complaint = QString::fromLocal8Bit(prober.readAllStandardError()).trimmed();
-    if (prober.exitStatus() != QProcess::NormalExit || prober.exitCode() != 0 || !complaint.isEmpty())
+    // Reading every frame finds a file cut short anywhere, also in formats without an index, and a
+    // last frame cut in half. The name comes through standard input as a list of one, so the
+    // prober can start now; a name with a line break in it, which no list line holds, is given
+    // on the command line once the video is there.
+    if (listCanName(fileName))
+        m_prober.start(m_program, QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-protocol_whitelist"),
+                                              QStringLiteral("file,pipe"), QStringLiteral("-f"), QStringLiteral("concat"),
+                                              QStringLiteral("-safe"), QStringLiteral("0"), QStringLiteral("-i"), QStringLiteral("pipe:0")}
+                                      + countingOptions);
+}
+
+VideoReadBack::~VideoReadBack()
+{
+    if (m_prober.state() != QProcess::NotRunning) {
+        m_prober.kill();
+        m_prober.waitForFinished(-1);
+    }
+}
+
+QString VideoReadBack::reasonVideoIsIncomplete(int frameCount)
+{
+    if (!listCanName(m_fileName)) {
+        m_prober.setStandardInputFile(QProcess::nullDevice());
+        m_prober.start(m_program, QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("file:") + m_fileName}
+                                      + countingOptions);
+    }
+    if (!m_prober.waitForStarted())
+        return Translate(QStringLiteral("the video could not be checked: ffprobe could not be started (%1)")).arg(m_prober.errorString());
+    if (listCanName(m_fileName))
+        m_prober.write(listNaming(m_fileName));
+    m_prober.closeWriteChannel();
+    m_prober.waitForFinished(-1);
+    const QString complaint = QString::fromLocal8Bit(m_prober.readAllStandardError()).trimmed();
+    if (m_prober.exitStatus() != QProcess::NormalExit || m_prober.exitCode() != 0 || !complaint.isEmpty())
         return Translate(QStringLiteral("the video cannot be read back%1"))
             .arg(complaint.isEmpty() ? QString() : QStringLiteral(" (") + complaint.section(QLatin1Char('\n'), -1) + QLatin1Char(')'));
     bool isNumber = false;
-    const int frames = QString::fromLatin1(prober.readAllStandardOutput()).trimmed().section(QLatin1Char(','), 0, 0).toInt(&isNumber);
+    const int frames = QString::fromLatin1(m_prober.readAllStandardOutput()).trimmed().section(QLatin1Char(','), 0, 0).toInt(&isNumber);
     const int expected = encodedFrameCount(frameCount);
     if (!isNumber || frames < expected - 1)
         return Translate(QStringLiteral("the video holds %1 of its %2 frames")).arg(isNumber ? frames : 0).arg(expected);

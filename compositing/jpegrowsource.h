@@ -1,0 +1,27 @@
+#pragma once
+// JPEG pictures a row at a time, through libjpeg with the settings Qt's JPEG reader uses, so every
+// row is the one the loader's picture has.
+
+#include "compositing/picturerowsource.h"
+
+#include <QString>
+
+#include <memory>
+
+class JpegRowSource : public PictureRowSource
+{
+public:
+    // Null when the file is no JPEG whose rows come out as they are stored, with three colour
+    // channels or grey (not CMYK); LoadPicture then says what it is. Throws std::runtime_error
+    // when the file cannot be opened.
+    static std::unique_ptr<JpegRowSource> open(const QString &fileName);
+
+    ~JpegRowSource() override;
+    QSize size() const override;
+    void readRow(uchar *bgr) override;
+
+private:
+    JpegRowSource();
+    struct Decoder;
+    std::unique_ptr<Decoder> m_decoder;
+};
