@@ -3,18 +3,17 @@
 // all) and against ImageMagick's blend of the same two files into a PNG, when ImageMagick's
 // convert is installed (tools/bench installs it). Repetitions run interleaved; each prints the
 // median and the spread, then the ratios of the medians. Before that, one compose runs alone and
-// its peak memory is printed per base pixel. Run with: tools/bench export
+// its peak memory (by /usr/bin/time) is printed per base pixel. Run with: tools/bench export
 
 #include "compositing/graphicsaver.h"
 
 #include "benchreporter.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-
-#include <sys/resource.h>
 
 #include <cstdio>
 #include <string>
@@ -46,16 +45,24 @@ int main(int argc, char **argv)
     const QString bmp = root.filePath(QStringLiteral("blend.bmp"));
     const QString magickPng = root.filePath(QStringLiteral("magick.png"));
 
-    // The first child of this process: the largest peak of the children so far is its own.
-    if (!run(QStringLiteral(ZENTROVA_CLI), {QStringLiteral("compose"), base, overlay, QStringLiteral("-o"), png})) {
-        std::fprintf(stderr, "zentrova-cli compose failed.\n");
-        return 1;
+    // Measured by /usr/bin/time: a child of this process would count this process's own memory,
+    // which it shares until it starts the program, in its peak.
+    const QString timer = QStringLiteral("/usr/bin/time");
+    if (QFileInfo(timer).isExecutable()) {
+        QProcess timed;
+        timed.start(timer, {QStringLiteral("-f"), QStringLiteral("%M"), QStringLiteral(ZENTROVA_CLI), QStringLiteral("compose"),
+                            base, overlay, QStringLiteral("-o"), png});
+        if (!timed.waitForFinished(-1) || timed.exitCode() != 0) {
+            std::fprintf(stderr, "zentrova-cli compose failed.\n");
+            return 1;
+        }
+        const double peakKiB = QString::fromLatin1(timed.readAllStandardError()).trimmed().section(QLatin1Char('\n'), -1).toDouble();
+        const double basePixels = double(size.width()) * size.height();
+        std::printf("Peak memory of zentrova-cli compose %dx%d to PNG (/usr/bin/time): %.1f MB, %.2f bytes per base pixel\n\n",
+                    size.width(), size.height(), peakKiB / 1024.0, peakKiB * 1024.0 / basePixels);
+    } else {
+        std::printf("/usr/bin/time is not installed: no peak memory.\n\n");
     }
-    rusage children{};
-    getrusage(RUSAGE_CHILDREN, &children);
-    const double basePixels = double(size.width()) * size.height();
-    std::printf("Peak memory of zentrova-cli compose %dx%d to PNG: %.1f MB, %.2f bytes per base pixel\n\n", size.width(),
-                size.height(), children.ru_maxrss / 1024.0, children.ru_maxrss * 1024.0 / basePixels);
 
     const auto cli = [&](const QString &output) {
         return [&, output](benchmark::State &state) {

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <csetjmp>
+#include <cstring>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -36,7 +37,8 @@ void ignoreMessage(j_common_ptr, int) {}
 struct JpegRowSource::Decoder {
     ErrorManager errors{};
     jpeg_decompress_struct info{};
-    std::FILE *file = nullptr;
+    std::FILE *file = nullptr;   // the file read, or
+    QByteArray bytes;            // the bytes read
     bool created = false;
     bool started = false;
 
@@ -76,10 +78,29 @@ std::unique_ptr<JpegRowSource> JpegRowSource::open(const QString &fileName)
     d.file = std::fopen(QFile::encodeName(fileName).constData(), "rbe");
     if (!d.file)
         throw std::runtime_error(qt_error_string(errno).toStdString());
+    return readHeader(std::move(source));
+}
+
+std::unique_ptr<JpegRowSource> JpegRowSource::fromBytes(const QByteArray &bytes)
+{
+    std::unique_ptr<JpegRowSource> source(new JpegRowSource);
+    source->m_decoder->bytes = bytes;
+    return readHeader(std::move(source));
+}
+
+std::unique_ptr<JpegRowSource> JpegRowSource::readHeader(std::unique_ptr<JpegRowSource> source)
+{
+    Decoder &d = *source->m_decoder;
     unsigned char start[3] = {};
-    if (std::fread(start, 1, 3, d.file) != 3 || start[0] != 0xFF || start[1] != 0xD8 || start[2] != 0xFF)
+    if (d.file) {
+        if (std::fread(start, 1, 3, d.file) != 3)
+            return nullptr;
+        std::rewind(d.file);
+    } else if (d.bytes.size() >= 3) {
+        std::memcpy(start, d.bytes.constData(), 3);
+    }
+    if (start[0] != 0xFF || start[1] != 0xD8 || start[2] != 0xFF)
         return nullptr;
-    std::rewind(d.file);
 
     d.info.err = jpeg_std_error(&d.errors.base);
     d.errors.base.error_exit = giveUp;
@@ -88,8 +109,13 @@ std::unique_ptr<JpegRowSource> JpegRowSource::open(const QString &fileName)
     d.created = true;
     jpeg_decompress_struct *info = &d.info;
     std::FILE *file = d.file;
-    if (!d.run([info, file] {
-            jpeg_stdio_src(info, file);
+    const auto *bytes = reinterpret_cast<const unsigned char *>(d.bytes.constData());
+    const auto length = static_cast<unsigned long>(d.bytes.size());
+    if (!d.run([info, file, bytes, length] {
+            if (file)
+                jpeg_stdio_src(info, file);
+            else
+                jpeg_mem_src(info, bytes, length);
             jpeg_read_header(info, TRUE);
         }))
         return nullptr;

@@ -4,6 +4,7 @@
 
 #include "compositing/picturerowsource.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <memory>
@@ -15,6 +16,8 @@ public:
     // channels or grey (not CMYK); LoadPicture then says what it is. Throws std::runtime_error
     // when the file cannot be opened.
     static std::unique_ptr<JpegRowSource> open(const QString &fileName);
+    // The same for a JPEG file's bytes.
+    static std::unique_ptr<JpegRowSource> fromBytes(const QByteArray &bytes);
 
     ~JpegRowSource() override;
     QSize size() const override;
@@ -22,6 +25,8 @@ public:
 
 private:
     JpegRowSource();
+    // Reads the header from the source made ready; null for the pictures left to the loader.
+    static std::unique_ptr<JpegRowSource> readHeader(std::unique_ptr<JpegRowSource> source);
     struct Decoder;
     std::unique_ptr<Decoder> m_decoder;
 };
