@@ -6,6 +6,7 @@
 // the terminal, and stop() ends the command together with everything it started.
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QString>
 
 #include <functional>
@@ -25,8 +26,10 @@ public:
     // Starts the interpreter on commandLine with folder as its current folder; the child's search
     // path starts with that folder, so a program placed there is found first. False when the child
     // cannot be started (for example when the folder does not exist); nothing is left open then.
-    // With ChildInput::Pipe the child reads what writeInput() writes.
-    bool start(const QString &commandLine, const QString &folder, ChildInput input = ChildInput::Empty);
+    // With ChildInput::Pipe the child reads what writeInput() writes. The child has our
+    // environment, with the entries of extraEnvironment ("NAME=value") in place of ours.
+    bool start(const QString &commandLine, const QString &folder, ChildInput input = ChildInput::Empty,
+               const QByteArrayList &extraEnvironment = {});
 
     // Writes all of data to the child's standard input, blocking while the pipe is full. What the
     // child writes meanwhile goes to onOutput, so a child that talks while it reads never waits for

@@ -1,5 +1,7 @@
 #include "platform/consoleprocess.h"
 
+#include <algorithm>
+
 #include "platform/interruption.h"
 
 #include <QByteArrayList>
@@ -18,16 +20,23 @@ extern char **environ;
 
 namespace {
 
-// The environment we pass on, with PATH starting at the child's own folder. That folder is named
-// "." rather than by its path: the child starts in it, and a colon in the path would split it in
-// two, letting some other program of the same name run instead.
-QByteArrayList childEnvironment()
+// The environment we pass on, with PATH starting at the child's own folder, and the extra entries
+// in place of ours of the same names. That folder is named "." rather than by its path: the child
+// starts in it, and a colon in the path would split it in two, letting some other program of the
+// same name run instead.
+QByteArrayList childEnvironment(const QByteArrayList &extra)
 {
-    QByteArrayList entries;
+    QByteArrayList entries = extra;
     QByteArray path = "PATH=.";
     bool hadPath = false;
     for (char **entry = environ; entry && *entry; ++entry) {
         const QByteArray text(*entry);
+        const qsizetype nameEnd = text.indexOf('=') + 1;
+        const bool replaced = nameEnd > 0 && std::any_of(extra.begin(), extra.end(), [&](const QByteArray &added) {
+            return added.startsWith(text.left(nameEnd));
+        });
+        if (replaced)
+            continue;
         if (text.startsWith("PATH=")) {
             path += ':' + text.mid(5);
             hadPath = true;
@@ -73,7 +82,7 @@ ConsoleProcess::~ConsoleProcess()
     }
 }
 
-bool ConsoleProcess::start(const QString &commandLine, const QString &folder, ChildInput input)
+bool ConsoleProcess::start(const QString &commandLine, const QString &folder, ChildInput input, const QByteArrayList &extraEnvironment)
 {
     if (childId > 0 || readFd >= 0)
         return false;
@@ -90,7 +99,7 @@ bool ConsoleProcess::start(const QString &commandLine, const QString &folder, Ch
 
     const QByteArray command = commandLine.toLocal8Bit();
     const QByteArray directory = folder.toLocal8Bit();
-    const QByteArrayList environment = childEnvironment();
+    const QByteArrayList environment = childEnvironment(extraEnvironment);
     std::vector<char *> envp;
     for (const QByteArray &entry : environment)
         envp.push_back(const_cast<char *>(entry.constData()));

@@ -149,3 +149,21 @@ TEST(RunConsoleCommand, WatchIsCalledWhileWaitingAndStopsEverythingTheCommandSta
 }
 
 } // namespace
+
+// Extra entries reach the command in place of ours of the same name; the rest of ours, and the
+// child's own folder first on the search path, stay.
+TEST(RunConsoleCommand, ExtraEnvironmentReplacesEntriesOfTheSameName)
+{
+    QTemporaryDir folder;
+    StringConsoleLog log;
+    qputenv("ZENTROVA_TEST_KEPT", "kept");
+    qputenv("ZENTROVA_TEST_REPLACED", "ours");
+    EXPECT_EQ(RunConsoleCommand(QStringLiteral("echo \"$ZENTROVA_TEST_KEPT $ZENTROVA_TEST_REPLACED $ZENTROVA_TEST_ADDED\"; "
+                                               "env | grep -c '^ZENTROVA_TEST_REPLACED='; echo \"${PATH%%:*}\""),
+                                folder.path(), log, {},
+                                {QByteArrayLiteral("ZENTROVA_TEST_REPLACED=theirs"), QByteArrayLiteral("ZENTROVA_TEST_ADDED=new")}),
+              0);
+    EXPECT_EQ(log.text, opening + QStringLiteral("kept theirs new\n1\n.\n") + closing);
+    qunsetenv("ZENTROVA_TEST_KEPT");
+    qunsetenv("ZENTROVA_TEST_REPLACED");
+}

@@ -1,4 +1,5 @@
 #include "video/encodercommand.h"
+#include "video/encoderenvironment.h"
 
 #include "support/qtprinters.h"
 #include "support/stringconsolelog.h"
@@ -72,3 +73,16 @@ TEST(EncoderCommand, InterpreterReadsTheQuotedPathBackUnchanged)
 }
 
 } // namespace
+
+// The encoder gets glibc's allocator tuned to keep freed frame buffers, unless the user tuned it.
+TEST(EncoderEnvironment, TunesTheAllocatorUnlessTheUserDid)
+{
+    qunsetenv("GLIBC_TUNABLES");
+    const QByteArrayList ours = encoderEnvironment();
+    ASSERT_EQ(ours.size(), 1);
+    EXPECT_TRUE(ours.first().startsWith("GLIBC_TUNABLES=glibc.malloc.mmap_threshold="));
+    EXPECT_TRUE(ours.first().contains(":glibc.malloc.trim_threshold="));
+    qputenv("GLIBC_TUNABLES", "glibc.malloc.check=0");
+    EXPECT_TRUE(encoderEnvironment().isEmpty());
+    qunsetenv("GLIBC_TUNABLES");
+}

@@ -34,13 +34,14 @@ void waitForOutput(ConsoleProcess &process, const ConsoleRunWatch &watch, bool &
 
 } // namespace
 
-int RunConsoleCommand(const QString &commandLine, const QString &folder, ConsoleLog &log, const ConsoleRunWatch &watch)
+int RunConsoleCommand(const QString &commandLine, const QString &folder, ConsoleLog &log, const ConsoleRunWatch &watch,
+                      const QByteArrayList &extraEnvironment)
 {
     log.appendLine(QStringLiteral("Commencing processing..."));
     int status = -1;
     try {
         ConsoleProcess process;
-        if (process.start(commandLine, folder)) {
+        if (process.start(commandLine, folder, ChildInput::Empty, extraEnvironment)) {
             // One decoder for the whole run keeps a character that straddles two reads whole.
             QStringDecoder decoder(QStringDecoder::System);
             bool stopped = false;

@@ -4,6 +4,7 @@
 
 #include "video/consolelog.h"
 
+#include <QByteArrayList>
 #include <QString>
 
 #include <functional>
@@ -18,6 +19,7 @@ struct ConsoleRunWatch {
 // exit status; -1 when it could not be started or did not end normally. The log is never cleared:
 // each run's lines follow the ones before. An error raised by the log still closes the child's
 // pipe and writes the closing lines before it passes on. With a watch, the call still returns only
-// when the command has ended, but calls the watch's idle hook while it waits.
+// when the command has ended, but calls the watch's idle hook while it waits. The command has our
+// environment, with the entries of extraEnvironment ("NAME=value") in place of ours.
 int RunConsoleCommand(const QString &commandLine, const QString &folder, ConsoleLog &log,
-                      const ConsoleRunWatch &watch = {});
+                      const ConsoleRunWatch &watch = {}, const QByteArrayList &extraEnvironment = {});

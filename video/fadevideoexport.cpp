@@ -2,6 +2,7 @@
 
 #include "video/consolerunner.h"
 #include "video/encodercommand.h"
+#include "video/encoderenvironment.h"
 #include "video/encodercopy.h"
 #include "video/framefiles.h"
 #include "video/framewriter.h"
@@ -19,7 +20,7 @@ QString encode(const QString &frameFolder, const QString &videoFile, ConsoleLog 
 {
     try {
         const int status = RunConsoleCommand(EncoderCommand(videoFile), frameFolder, log,
-                                             ConsoleRunWatch{hooks.whileEncoding, hooks.cancelRequested});
+                                             ConsoleRunWatch{hooks.whileEncoding, hooks.cancelRequested}, encoderEnvironment());
         if (status == 0)
             return {};
         return status < 0 ? QStringLiteral("The encoder could not be started or was stopped.")

@@ -4,6 +4,7 @@
 #include "platform/consoleprocess.h"
 #include "video/encodercommand.h"
 #include "video/encodercopy.h"
+#include "video/encoderenvironment.h"
 #include "video/videocheck.h"
 #include "video/videotarget.h"
 #include "video/yuvframeconverter.h"
@@ -182,7 +183,7 @@ bool StreamFadeVideo(const FadeVideoJob &job, const FadeVideoHooks &hooks, Conso
     VideoReadBack readBack(target.temporaryPath(), job.programFolder);
     ConsoleProcess encoder;
     if (!encoder.start(StreamEncoderCommand(target.temporaryPath(), YuvFrameConverter::encoderInputOptions(size)),
-                       target.folder(), ChildInput::Pipe))
+                       target.folder(), ChildInput::Pipe, encoderEnvironment()))
         return fail(QStringLiteral("The encoder could not be started or was stopped."));
     // One decoder for the whole run keeps a character that straddles two reads whole.
     QStringDecoder decoder(QStringDecoder::System);

@@ -3,6 +3,7 @@
 #include "app/translate.h"
 #include "platform/consoleprocess.h"
 #include "video/encodercommand.h"
+#include "video/encoderenvironment.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -41,6 +42,11 @@ VideoReadBack::VideoReadBack(const QString &fileName, const QString &programFold
     : m_fileName(fileName)
     , m_program(proberProgram(programFolder))
 {
+    // The prober decodes every frame into fresh buffers, as the encoder reads them.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QByteArray &entry : encoderEnvironment())
+        environment.insert(QString::fromLocal8Bit(entry.left(entry.indexOf('='))), QString::fromLocal8Bit(entry.mid(entry.indexOf('=') + 1)));
+    m_prober.setProcessEnvironment(environment);
     // Reading every frame finds a file cut short anywhere, also in formats without an index, and a
     // last frame cut in half. The name comes through standard input as a list of one, so the
     // prober can start now; a name with a line break in it, which no list line holds, is given
