@@ -49,8 +49,8 @@ private:
 };
 
 // Converts frames and feeds them to the encoder on a thread of its own, one at a time, so that the
-// sweep composes the next frame meanwhile. What the encoder prints on the way is kept for the sweep to pass on, since
-// the log belongs to the sweep's thread.
+// sweep composes the next frame meanwhile. What the encoder prints on the way is kept for the sweep
+// to pass on, since the log belongs to the sweep's thread.
 class FrameStreamer
 {
 public:
