@@ -204,6 +204,16 @@ private:
     std::unique_ptr<PictureRowSource> m_rows;
 };
 
+QImage readAllRows(const QString &fileName, PictureRowSource &rows)
+{
+    QImage picture(rows.size(), QImage::Format_BGR888);
+    if (picture.isNull())
+        failToLoad(fileName, Translate(QStringLiteral("there is not enough memory for it")));
+    for (int y = 0; y < picture.height(); ++y)
+        rows.readRow(picture.scanLine(y));
+    return picture;
+}
+
 } // namespace
 
 std::unique_ptr<PictureRowSource> OpenPictureRows(const QString &fileName)
@@ -243,7 +253,12 @@ QImage LoadPicture(const QString &fileName)
     switch (known->decoder) {
     case Decoder::Gif: return readRaster(fileName, "gif");
     case Decoder::Png: return readRaster(fileName, "png");
-    case Decoder::Jpeg: return readRaster(fileName, "jpeg");
+    case Decoder::Jpeg:
+        // Straight into 24 bits when it can be read a row at a time: the same pixels, without the
+        // 32-bit picture Qt's reader makes first (a quarter more memory for a camera picture).
+        if (const std::unique_ptr<PictureRowSource> rows = OpenPictureRows(fileName))
+            return readAllRows(fileName, *rows);
+        return readRaster(fileName, "jpeg");
     case Decoder::Bmp: return readRaster(fileName, "bmp");
     case Decoder::Icon: return readRaster(fileName, "ico");
     case Decoder::Emf:

@@ -10,6 +10,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -382,9 +383,10 @@ TEST_F(PictureLoaderTest, PhotosLoadUprightByTheirOrientationTag)
     }
 }
 
-// A one-shot composition reads a JPEG overlay a row at a time: every row must be the one the loaded
-// picture has, for each kind the row reader takes (a file cut short reads grey from there on, as
-// Qt's reader makes it). Kinds it leaves to the loader open as null.
+// JPEGs are read a row at a time (loaded into 24 bits so, and a one-shot composition's overlay
+// blended as it is read): every row must be the one Qt's reader gives, for each kind the row reader
+// takes (a file cut short reads grey from there on, as Qt's reader makes it). Kinds it leaves to
+// Qt's reader open as null.
 TEST_F(PictureLoaderTest, JpegRowsAreTheRowsOfTheLoadedPicture)
 {
     // Large enough that half the file is well into the picture data; odd sides.
@@ -409,12 +411,12 @@ TEST_F(PictureLoaderTest, JpegRowsAreTheRowsOfTheLoadedPicture)
         SCOPED_TRACE(name);
         const QString file = path(QString::fromLatin1(name));
         const bool damaged = std::string(name) == "cut.jpg" || std::string(name) == "scrambled.jpg";
-        QImage loaded;
-        try {
-            loaded = FlattenOverWhite(LoadPicture(file));
-        } catch (const std::runtime_error &) {
+        // What Qt's own reader makes of it, as the loader gave it before it read JPEGs by rows.
+        const QImage loaded = FlattenOverWhite(QImageReader(file, "jpeg").read());
+        if (loaded.isNull())
             ASSERT_TRUE(damaged);
-        }
+        else
+            EXPECT_EQ(FlattenOverWhite(LoadPicture(file)), loaded);
         std::unique_ptr<PictureRowSource> rows = OpenPictureRows(file);
         ASSERT_TRUE(rows);
         std::vector<uchar> row(3 * size_t(rows->size().width()));
