@@ -122,6 +122,9 @@ private:
             } catch (const std::runtime_error &) {
                 written = false;
             }
+            // Let go of the frame before saying it is done: the sweep then finds it free and
+            // composes the frame after next in its memory instead of fresh memory.
+            frame = QImage();
             {
                 const std::lock_guard<std::mutex> lock(m_mutex);
                 // Cleared only now, so the sweep holds at most the frame being written and the one
