@@ -81,3 +81,14 @@ inline bool runBenchmarks(int &argc, char **argv, BestTimeReporter &reporter)
     benchmark::Shutdown();
     return true;
 }
+
+// The same with the repetitions of all benchmarks taking turns (interleaved), so a machine that
+// slows down meanwhile slows all of them.
+inline bool runInterleavedBenchmarks(int argc, char **argv, BestTimeReporter &reporter)
+{
+    std::vector<char *> arguments(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    arguments.insert(arguments.begin() + 1, interleave);
+    int count = int(arguments.size());
+    return runBenchmarks(count, arguments.data(), reporter);
+}

@@ -17,7 +17,6 @@
 
 #include <cstdio>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -85,12 +84,8 @@ int main(int argc, char **argv)
         std::printf("ImageMagick's convert is not installed: no comparison with it.\n");
     }
 
-    std::vector<char *> arguments(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    arguments.insert(arguments.begin() + 1, interleave);
-    int count = int(arguments.size());
     BestTimeReporter reporter(BestTimeReporter::Clock::Wall);
-    if (!runBenchmarks(count, arguments.data(), reporter))
+    if (!runInterleavedBenchmarks(argc, argv, reporter))
         return 1;
 
     std::printf("\nMedian (fastest - slowest):\n");

@@ -137,13 +137,8 @@ int main(int argc, char **argv)
         })->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
     }
 
-    // The three ways take turns, so a machine that slows down meanwhile slows all of them.
-    std::vector<char *> arguments(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    arguments.insert(arguments.begin() + 1, interleave);
-    int count = int(arguments.size());
     BestTimeReporter reporter(BestTimeReporter::Clock::Wall);
-    if (!runBenchmarks(count, arguments.data(), reporter))
+    if (!runInterleavedBenchmarks(argc, argv, reporter))
         return 1;
     for (const VideoSize &video : sizes)
         removeFrames(video.frames);

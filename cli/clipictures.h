@@ -27,10 +27,6 @@ public:
     // overlap there, since there is nothing to write then.
     QImage compose(const SliderPositions &sliders) const;
 
-    // The same preview for a run that composes once: made in the base's own memory, after which
-    // the pictures are gone (PreviewComposer::takeComposed).
-    QImage takeComposed(const SliderPositions &sliders);
-
     // The preview of a run that composes once, from the request's pictures, needing as little
     // memory as it can: the base is blended in its own memory and an overlay that can be read a
     // row at a time (a JPEG) is never whole in memory. Throws as the constructor and compose() do.
@@ -38,5 +34,9 @@ public:
 
 private:
     CliPictures() = default;
+    // The preview made in the base's own memory, after which the pictures are gone
+    // (PreviewComposer::takeComposed).
+    QImage takeComposed(const SliderPositions &sliders);
+
     PreviewComposer m_composer;
 };
