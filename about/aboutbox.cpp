@@ -1,9 +1,9 @@
 #include "about/aboutbox.h"
 
-#include "app/errorguard.h"
-#include "app/identity.h"
-#include "app/prompts.h"
-#include "app/translate.h"
+#include "windowkit/errorguard.h"
+#include "base/identity.h"
+#include "windowkit/prompts.h"
+#include "base/translate.h"
 #include "buildconfig.h"
 #include "ui_aboutbox.h"
 

@@ -4,7 +4,7 @@
 
 #include "about/matrixrain.h"
 #include "about/popupguard.h"
-#include "app/windowdrag.h"
+#include "windowkit/windowdrag.h"
 
 #include <QDialog>
 #include <QString>

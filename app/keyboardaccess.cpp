@@ -1,6 +1,6 @@
 #include "app/keyboardaccess.h"
 
-#include "app/translate.h"
+#include "base/translate.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -1,8 +1,8 @@
 #include "app/appform.h"
-#include "app/programidentity.h"
+#include "base/programidentity.h"
 #include "app/startuppictures.h"
 #include "app/windowcommandline.h"
-#include "app/zentrovaapplication.h"
+#include "windowkit/zentrovaapplication.h"
 #include "platform/namedlock.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "app/startuppictures.h"
 
 #include "app/appform.h"
-#include "app/zentrovaapplication.h"
+#include "windowkit/zentrovaapplication.h"
 
 #include <QTimer>
 

@@ -1,10 +1,10 @@
 #include "app/videoexportcontroller.h"
 
-#include "app/identity.h"
+#include "base/identity.h"
 #include "app/memoconsolelog.h"
-#include "app/prompts.h"
-#include "app/scopeexit.h"
-#include "app/translate.h"
+#include "windowkit/prompts.h"
+#include "base/scopeexit.h"
+#include "base/translate.h"
 #include "video/encodercommand.h"
 #include "video/encoderoutput.h"
 

@@ -1,6 +1,6 @@
 #include "app/windowcommandline.h"
 
-#include "app/translate.h"
+#include "base/translate.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // Answers the main window's prompts while a benchmark drives it: the save dialog gets a fixed
 // name, messages go to standard error (a benchmark must never wait on a person).
 
-#include "app/prompts.h"
+#include "windowkit/prompts.h"
 
 #include <cstdio>
 

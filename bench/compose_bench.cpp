@@ -7,7 +7,7 @@
 
 #include "app/appform.h"
 #include "app/picturebox.h"
-#include "app/zentrovaapplication.h"
+#include "windowkit/zentrovaapplication.h"
 #include "compositing/previewcomposer.h"
 
 #include "benchprompts.h"

@@ -7,8 +7,8 @@
 // encoder is a child process. Run with: tools/bench video (--benchmark_filter=1920 for one size)
 
 #include "app/appform.h"
-#include "app/identity.h"
-#include "app/zentrovaapplication.h"
+#include "base/identity.h"
+#include "windowkit/zentrovaapplication.h"
 #include "compositing/graphicsaver.h"
 #include "video/consolerunner.h"
 #include "video/encodercommand.h"

@@ -1,6 +1,6 @@
 #include "cli/batchcommand.h"
 
-#include "app/translate.h"
+#include "base/translate.h"
 #include "cli/batchcommandline.h"
 #include "cli/batchmanifest.h"
 #include "cli/batchprogress.h"

@@ -1,6 +1,6 @@
 #include "cli/batchcommandline.h"
 
-#include "app/translate.h"
+#include "base/translate.h"
 #include "cli/commandline.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "cli/batchmanifest.h"
 
-#include "app/translate.h"
+#include "base/translate.h"
 #include "compositing/graphicsaver.h"
 
 #include <QStringDecoder>

@@ -1,6 +1,6 @@
 #include "cli/batchprogress.h"
 
-#include "app/translate.h"
+#include "base/translate.h"
 
 #include <cmath>
 

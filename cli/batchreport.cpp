@@ -1,6 +1,6 @@
 #include "cli/batchreport.h"
 
-#include "app/translate.h"
+#include "base/translate.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,6 +1,6 @@
 #include "cli/batchrun.h"
 
-#include "app/translate.h"
+#include "base/translate.h"
 #include "cli/clipictures.h"
 #include "cli/composecommand.h"
 #include "cli/videocommand.h"

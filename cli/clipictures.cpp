@@ -1,6 +1,6 @@
 #include "cli/clipictures.h"
 
-#include "app/translate.h"
+#include "base/translate.h"
 #include "compositing/nearestinteger.h"
 #include "compositing/pictureloader.h"
 #include "compositing/picturerowsource.h"

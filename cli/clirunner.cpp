@@ -1,7 +1,7 @@
 #include "cli/clirunner.h"
 
-#include "app/programidentity.h"
-#include "app/translate.h"
+#include "base/programidentity.h"
+#include "base/translate.h"
 #include "cli/batchcommand.h"
 #include "cli/clipictures.h"
 #include "cli/commandline.h"

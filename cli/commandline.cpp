@@ -1,6 +1,6 @@
 #include "cli/commandline.h"
 
-#include "app/translate.h"
+#include "base/translate.h"
 #include "cli/batchcommandline.h"
 #include "compositing/graphicsaver.h"
 

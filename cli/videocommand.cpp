@@ -1,6 +1,6 @@
 #include "cli/videocommand.h"
 
-#include "app/translate.h"
+#include "base/translate.h"
 #include "cli/clipictures.h"
 #include "cli/videoprogress.h"
 #include "video/streamedfadevideo.h"

@@ -1,6 +1,6 @@
 #include "cli/videoprogress.h"
 
-#include "app/translate.h"
+#include "base/translate.h"
 
 VideoProgress::VideoProgress(bool shown, std::FILE *terminal)
     : m_shown(shown)

@@ -1,6 +1,6 @@
 #include "compositing/bmpwriter.h"
 
-#include "app/translate.h"
+#include "base/translate.h"
 
 #include <QIODevice>
 #include <QtEndian>

@@ -1,6 +1,6 @@
 #include "compositing/graphicsaver.h"
 
-#include "app/translate.h"
+#include "base/translate.h"
 #include "compositing/bmpwriter.h"
 #include "compositing/pngwriter.h"
 #include "platform/replacingfile.h"

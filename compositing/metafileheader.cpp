@@ -1,6 +1,6 @@
 #include "compositing/metafileheader.h"
 
-#include "app/translate.h"
+#include "base/translate.h"
 
 #include <QtEndian>
 

@@ -1,6 +1,6 @@
 #include "compositing/metafilereader.h"
 
-#include "app/translate.h"
+#include "base/translate.h"
 #include "compositing/metafileheader.h"
 #include "compositing/metafilereply.h"
 #include "compositing/picturesizepolicy.h"

@@ -1,6 +1,6 @@
 #include "compositing/pictureloader.h"
 
-#include "app/translate.h"
+#include "base/translate.h"
 #include "compositing/declaredpicturesize.h"
 #include "compositing/jpegrowsource.h"
 #include "compositing/metafilereader.h"

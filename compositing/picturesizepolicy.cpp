@@ -1,6 +1,6 @@
 #include "compositing/picturesizepolicy.h"
 
-#include "app/translate.h"
+#include "base/translate.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "compositing/pngreader.h"
 
-#include "app/translate.h"
+#include "base/translate.h"
 #include "compositing/picturesizepolicy.h"
 
 #include <QByteArrayView>

@@ -1,7 +1,7 @@
 // The version block read from an executable on disk: any bytes as a block.
 
-#include "app/versioninfo.h"
-#include "app/versionquery.h"
+#include "base/versioninfo.h"
+#include "base/versionquery.h"
 #include "fuzzcheck.h"
 
 #include <cstdint>

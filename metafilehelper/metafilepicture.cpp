@@ -1,6 +1,6 @@
 #include "metafilehelper/metafilepicture.h"
 
-#include "app/translate.h"
+#include "base/translate.h"
 #include "compositing/metafileheader.h"
 #include "compositing/picturesizepolicy.h"
 

@@ -2,7 +2,7 @@
 // One update check: reads the check's settings, asks the maker's web service for the current
 // version (within the user's choice and the daily throttle) and publishes what the main window needs.
 
-#include "app/identity.h"
+#include "base/identity.h"
 #include "online/formpost.h"
 #include "online/settingsstore.h"
 

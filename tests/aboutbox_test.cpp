@@ -1,7 +1,7 @@
 #include "about/aboutbox.h"
 #include "app/appform.h"
-#include "app/identity.h"
-#include "app/prompts.h"
+#include "base/identity.h"
+#include "windowkit/prompts.h"
 #include "support/offlinecheckconfig.h"
 
 #include <QAction>

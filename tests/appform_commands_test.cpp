@@ -2,7 +2,7 @@
 // picture export, with every dialog and menu answered through the prompts seam.
 
 #include "app/appform.h"
-#include "app/identity.h"
+#include "base/identity.h"
 #include "app/picturebox.h"
 #include "buildconfig.h"
 #include "compositing/pictureloader.h"

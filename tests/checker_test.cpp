@@ -3,7 +3,7 @@
 
 #include "app/appform.h"
 #include "online/clientidentity.h"
-#include "online/newverwindow.h"
+#include "online/windows/newverwindow.h"
 #include "online/settingsstore.h"
 #include "support/guitestmain.h"
 #include "support/localwebservice.h"

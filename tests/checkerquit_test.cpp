@@ -2,7 +2,7 @@
 // must neither wait for the worker nor crash on its way out. Passes when it exits with 0.
 
 #include "app/appform.h"
-#include "app/zentrovaapplication.h"
+#include "windowkit/zentrovaapplication.h"
 #include "support/localwebservice.h"
 
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "app/errorbox.h"
+#include "windowkit/errorbox.h"
 
 #include <gtest/gtest.h>
 

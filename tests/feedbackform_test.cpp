@@ -2,9 +2,9 @@
 // how it reports the reply, and how it closes.
 
 #include "app/appform.h"
-#include "app/identity.h"
-#include "app/translate.h"
-#include "online/feedbackform.h"
+#include "base/identity.h"
+#include "base/translate.h"
+#include "online/windows/feedbackform.h"
 #include "support/guitestmain.h"
 #include "support/localwebservice.h"
 #include "support/offlinecheckconfig.h"

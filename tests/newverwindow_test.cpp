@@ -1,9 +1,9 @@
 // The update notification window: placement, texts, countdown, link, close button, hover colour
 // and dragging.
 
-#include "app/identity.h"
-#include "app/translate.h"
-#include "online/newverwindow.h"
+#include "base/identity.h"
+#include "base/translate.h"
+#include "online/windows/newverwindow.h"
 #include "support/guitestmain.h"
 #include "support/productidentity.h"
 #include "support/recordingprompts.h"

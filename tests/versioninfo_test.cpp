@@ -1,5 +1,5 @@
-#include "app/versionblockwriter.h"
-#include "app/versioninfo.h"
+#include "base/versionblockwriter.h"
+#include "base/versioninfo.h"
 #include "platform/oserror.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 // status panel, the log box and the clean-up, with the real encoder.
 
 #include "app/appform.h"
-#include "app/identity.h"
+#include "base/identity.h"
 #include "platform/consoleprocess.h"
 #include "support/guitestmain.h"
 #include "support/mediaprobe.h"

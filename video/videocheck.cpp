@@ -1,6 +1,6 @@
 #include "video/videocheck.h"
 
-#include "app/translate.h"
+#include "base/translate.h"
 #include "platform/consoleprocess.h"
 #include "video/encodercommand.h"
 #include "video/encoderenvironment.h"

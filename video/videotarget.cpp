@@ -1,6 +1,6 @@
 #include "video/videotarget.h"
 
-#include "app/translate.h"
+#include "base/translate.h"
 #include "platform/ownerlock.h"
 #include "video/fadevideoexport.h"
 

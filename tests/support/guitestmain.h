@@ -1,7 +1,7 @@
 #pragma once
 // main() for window tests: the real application object (with its error box), then Qt Test.
 
-#include "app/zentrovaapplication.h"
+#include "windowkit/zentrovaapplication.h"
 
 #include <QTest>
 

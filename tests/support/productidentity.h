@@ -2,7 +2,7 @@
 // The identity the built program reads from its version block, for tests that need it without
 // starting the main window.
 
-#include "app/identity.h"
+#include "base/identity.h"
 
 inline AppIdentity productIdentity(const QString &versionString = QStringLiteral("2.2"))
 {

@@ -2,7 +2,7 @@
 // Answers the windows' dialogs, menus and messages without a person, and records what was asked.
 // For window tests only (it needs QtWidgets).
 
-#include "app/prompts.h"
+#include "windowkit/prompts.h"
 
 #include <QAction>
 #include <QMenu>

@@ -2,7 +2,7 @@
 // The product identity texts of a program file, read from its version block: what the window's
 // caption and the command line's --version show.
 
-#include "app/identity.h"
+#include "base/identity.h"
 
 // Company, product, title and version of programFile; the work folder is left empty. Raises
 // OSError when the file has no readable version block.

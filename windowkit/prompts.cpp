@@ -1,4 +1,4 @@
-#include "app/prompts.h"
+#include "windowkit/prompts.h"
 
 #include <QApplication>
 #include <QDesktopServices>

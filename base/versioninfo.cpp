@@ -1,7 +1,7 @@
-#include "app/versioninfo.h"
+#include "base/versioninfo.h"
 
-#include "app/versionblockwriter.h"
-#include "app/versionquery.h"
+#include "base/versionblockwriter.h"
+#include "base/versionquery.h"
 #include "platform/versionblock.h"
 
 #include <QtEndian>

@@ -1,4 +1,4 @@
-#include "app/workfolder.h"
+#include "base/workfolder.h"
 
 #include "platform/folderprobe.h"
 

@@ -1,6 +1,6 @@
-#include "app/errorguard.h"
+#include "windowkit/errorguard.h"
 
-#include "app/zentrovaapplication.h"
+#include "windowkit/zentrovaapplication.h"
 
 #include <exception>
 #include <new>

@@ -1,8 +1,8 @@
-#include "online/newverwindow.h"
+#include "online/windows/newverwindow.h"
 
-#include "app/identity.h"
-#include "app/prompts.h"
-#include "app/translate.h"
+#include "base/identity.h"
+#include "windowkit/prompts.h"
+#include "base/translate.h"
 #include "ui_newver.h"
 
 #include <QApplication>

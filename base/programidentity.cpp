@@ -1,6 +1,6 @@
-#include "app/programidentity.h"
+#include "base/programidentity.h"
 
-#include "app/versioninfo.h"
+#include "base/versioninfo.h"
 
 AppIdentity ReadProgramIdentity(const QString &programFile)
 {

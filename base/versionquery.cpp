@@ -1,6 +1,6 @@
-#include "app/versionquery.h"
+#include "base/versionquery.h"
 
-#include "app/versionblockwriter.h"
+#include "base/versionblockwriter.h"
 
 #include <QtEndian>
 

@@ -2,7 +2,7 @@
 // The small borderless window that announces a newer version at the top-right corner of the
 // primary screen for about eleven seconds; its link opens the download page.
 
-#include "app/windowdrag.h"
+#include "windowkit/windowdrag.h"
 
 #include <QString>
 #include <QWidget>

@@ -1,8 +1,8 @@
-#include "app/zentrovaapplication.h"
+#include "windowkit/zentrovaapplication.h"
 
-#include "app/errorbox.h"
-#include "app/errorguard.h"
-#include "app/prompts.h"
+#include "windowkit/errorbox.h"
+#include "windowkit/errorguard.h"
+#include "windowkit/prompts.h"
 
 #include <QIcon>
 

@@ -1,4 +1,4 @@
-#include "app/errorbox.h"
+#include "windowkit/errorbox.h"
 
 QString ErrorBoxText(const QString &message)
 {

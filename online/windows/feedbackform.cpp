@@ -1,10 +1,10 @@
-#include "online/feedbackform.h"
+#include "online/windows/feedbackform.h"
 
-#include "app/busycursor.h"
-#include "app/errorguard.h"
-#include "app/identity.h"
-#include "app/prompts.h"
-#include "app/translate.h"
+#include "windowkit/busycursor.h"
+#include "windowkit/errorguard.h"
+#include "base/identity.h"
+#include "windowkit/prompts.h"
+#include "base/translate.h"
 #include "online/emailcheck.h"
 #include "ui_feedbackform.h"
 
