@@ -20,6 +20,7 @@
 #include "compositing/graphicsaver.h"
 #include "compositing/nearestinteger.h"
 #include "compositing/pictureloader.h"
+#include "compositing/webpwriter.h"
 #include "online/checker.h"
 #include "online/windows/feedbackform.h"
 #include "online/windows/newverwindow.h"
@@ -266,16 +267,16 @@ SliderPositions TAppForm::sliderPositions() const
     return {ui->TrackBar1->value(), ui->TrackBar2->value(), ui->TrackBar3->value(), ui->TrackBar4->value()};
 }
 
-void TAppForm::setBasePicture(const QImage &picture)
+void TAppForm::setBasePicture(const QImage &picture, const QByteArray &iccProfile)
 {
-    m_composer.setBase(picture);
-    ui->Image1->setPicture(picture);
+    m_composer.setBase(picture, iccProfile);
+    ui->Image1->setPicture(picture, iccProfile);
 }
 
-void TAppForm::setOverlayPicture(const QImage &picture)
+void TAppForm::setOverlayPicture(const QImage &picture, const QByteArray &iccProfile)
 {
-    m_composer.setOverlay(picture);
-    ui->Image2->setPicture(picture);
+    m_composer.setOverlay(picture, iccProfile);
+    ui->Image2->setPicture(picture, iccProfile);
 }
 
 QImage TAppForm::previewPicture() const
@@ -287,7 +288,7 @@ void TAppForm::AlphaBlendYap()
 {
     ui->Image3->clear();
     const QImage preview = m_composer.compose(sliderPositions(), m_zoomFactor);
-    ui->Image3->setPicture(preview);
+    ui->Image3->setPicture(preview, m_composer.baseProfile());
     Q_EMIT previewComposed();
 }
 
@@ -344,9 +345,10 @@ void TAppForm::LoadImage21Click()
 void TAppForm::LoadImage1(const QString &imageFilename)
 {
     Resetle();
-    // LoadPicture throws before anything is replaced, so a file that fails keeps the old picture,
+    // The load throws before anything is replaced, so a file that fails keeps the old picture,
     // caption and hint.
-    setBasePicture(LoadPicture(imageFilename));
+    const LoadedPicture loaded = LoadPictureWithProfile(imageFilename);
+    setBasePicture(loaded.image, loaded.iccProfile);
     m_remembered.rememberPicture(imageFilename);
     ui->Label1->setText(imageFilename);
     ui->Label1->setToolTip(imageFilename);
@@ -357,7 +359,8 @@ void TAppForm::LoadImage1(const QString &imageFilename)
 void TAppForm::LoadImage2(const QString &imageFilename)
 {
     Resetle();
-    setOverlayPicture(LoadPicture(imageFilename));
+    const LoadedPicture loaded = LoadPictureWithProfile(imageFilename);
+    setOverlayPicture(loaded.image, loaded.iccProfile);
     m_remembered.rememberPicture(imageFilename);
     ui->Label2->setText(imageFilename);
     ui->Label2->setToolTip(imageFilename);
@@ -452,8 +455,14 @@ void TAppForm::ExporttoImage1Click()
         return;
     m_remembered.setImageExportFile(fileName);
     // Only the name's extension decides the format, not the filter entry chosen in the dialog.
+    const QString format = exportFormatForFileName(fileName);
+    PictureExportSettings settings{m_composer.baseProfile(), 0};
+    if (format == QLatin1String("webp")
+        && prompts().ask(this, options.title,
+                         Translate(QStringLiteral("Save the WebP picture lossless? It keeps every pixel exactly, in a larger file."))))
+        settings.quality = WebpLosslessQuality;
     BusyCursor busy;
-    SaveGraphicAs(preview, exportFormatForFileName(fileName), fileName);
+    SaveGraphicAs(preview, format, fileName, SavePurpose::Keep, settings);
 }
 
 void TAppForm::setStatusText(const QString &text)
@@ -492,7 +501,7 @@ void TAppForm::ExporttoVideo1Click()
     m_remembered.setVideoExportFile(outputFile);
 
     m_videoExport->run({outputFile, WorkFolder(), QCoreApplication::applicationDirPath() + QLatin1Char('/'),
-                        ui->TrackBar1->maximum(), ui->TrackBar1->value()});
+                        ui->TrackBar1->maximum(), ui->TrackBar1->value(), m_composer.baseProfile()});
 }
 
 void TAppForm::KeepOverlayAlpha1Click()

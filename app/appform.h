@@ -68,13 +68,14 @@ public:
     void SendFeedback1Click();
     void About1Click();
 
-    // The loaded pictures (not the boxes' display copies); they do not recompose by themselves.
-    void setBasePicture(const QImage &picture);
-    void setOverlayPicture(const QImage &picture);
+    // The loaded pictures (not the boxes' display copies) with their colour profiles (empty:
+    // sRGB); they do not recompose by themselves.
+    void setBasePicture(const QImage &picture, const QByteArray &iccProfile = {});
+    void setOverlayPicture(const QImage &picture, const QByteArray &iccProfile = {});
     double zoomFactor() const { return m_zoomFactor; }
     void setZoomFactor(double factor) { m_zoomFactor = factor; }
     SliderPositions sliderPositions() const;
-    // What the preview box shows: Format_BGR888, null when empty.
+    // What the preview box shows: Format_BGR888 in the base picture's colours, null when empty.
     QImage previewPicture() const;
 
     QTimer *Timer1 = nullptr;

@@ -1,6 +1,8 @@
 #include "app/picturebox.h"
 
+#include "compositing/colourconversion.h"
 #include "compositing/displayscaler.h"
+#include "windowkit/screenprofile.h"
 
 #include <QPainter>
 
@@ -10,9 +12,10 @@ PictureBox::PictureBox(QWidget *parent)
     setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
 
-void PictureBox::setPicture(const QImage &picture)
+void PictureBox::setPicture(const QImage &picture, const QByteArray &iccProfile)
 {
     m_picture = picture;
+    m_profile = iccProfile;
     m_scaled = QPixmap();
     update();
 }
@@ -41,7 +44,8 @@ void PictureBox::paintEvent(QPaintEvent *)
         return;
     if (m_scaled.isNull()) {
         const QSize devicePixels = (QSizeF(target.size()) * ratio).toSize();
-        m_scaled = QPixmap::fromImage(ScaleForDisplay(m_picture, devicePixels));
+        // Only the display copy is converted: a few hundred pixels a side, whatever the picture's size.
+        m_scaled = QPixmap::fromImage(ConvertColours(ScaleForDisplay(m_picture, devicePixels), m_profile, ScreenProfile(screen())));
         m_scaled.setDevicePixelRatio(ratio);
     }
     QPainter painter(this);

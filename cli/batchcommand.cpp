@@ -28,7 +28,7 @@ void print(std::FILE *stream, const QString &text)
 // the batch before its first row rather than after hours of work. Returns the rows of the shard.
 qint64 checkManifest(const BatchOptions &options, const BatchShard &shard)
 {
-    BatchManifest manifest(options.manifest, options.defaults);
+    BatchManifest manifest(options.manifest, options.defaults, options.quality);
     BatchRow row;
     qint64 rows = 0;
     while (manifest.next(row)) {
@@ -51,7 +51,7 @@ int runBatch(const BatchOptions &options)
     settings.skipExisting = options.skipExisting;
     settings.shard = shard;
 
-    BatchManifest manifest(options.manifest, options.defaults);
+    BatchManifest manifest(options.manifest, options.defaults, options.quality);
     RunBatchRows(manifest, settings, [&](const BatchRowResult &result) {
         report.write(result);
         progress.rowFinished(result);

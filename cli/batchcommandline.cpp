@@ -63,7 +63,8 @@ BatchOptions parseBatchCommandLine(const QStringList &arguments)
             [](const QString &candidate) {
                 return candidate == QLatin1String("-j") || candidate == QLatin1String("--jobs")
                        || candidate == QLatin1String("--report") || candidate == QLatin1String("--shard")
-                       || candidate == QLatin1String("--shards") || findSliderOption(candidate);
+                       || candidate == QLatin1String("--shards") || candidate == QLatin1String("--quality")
+                       || findSliderOption(candidate);
             },
             QStringLiteral("-j"));
 
@@ -75,6 +76,8 @@ BatchOptions parseBatchCommandLine(const QStringList &arguments)
             options.report = value;
         } else if (name == QLatin1String("--shard")) {
             options.shard = value;
+        } else if (name == QLatin1String("--quality")) {
+            options.quality = wholeNumberOption(name, value, 1, 100);
         } else if (name == QLatin1String("--shards")) {
             options.shards = wholeNumberOption(name, value, 1, 1'000'000'000);
         } else {
@@ -94,12 +97,13 @@ QString batchHelpText()
         "Batches:\n"
         "  zentrova-cli batch MANIFEST [-j N] [--keep-going | --fail-fast] [--skip-existing]\n"
         "                     [--report FILE] [--shard K/N | --shards N] [slider options]\n"
+        "                     [--quality Q]\n"
         "\n"
         "  Makes one picture or video per row of MANIFEST, a CSV file whose header names its columns:\n"
-        "  base, overlay and output, and optionally transparency, zoom, x, y and kind (picture or\n"
-        "  video; picture when absent). Each row is what compose or video makes with its values; an\n"
-        "  empty or absent slider column takes the slider option given here, or its default. Relative\n"
-        "  file names are taken from the manifest's folder.\n"
+        "  base, overlay and output, and optionally transparency, zoom, x, y, kind (picture or\n"
+        "  video; picture when absent) and quality. Each row is what compose or video makes with its\n"
+        "  values; an empty or absent slider or quality column takes the option given here, or its\n"
+        "  default. Relative file names are taken from the manifest's folder.\n"
         "\n"
         "  -j, --jobs N        Rows made at once. Default: one per processor core.\n"
         "  --keep-going        Goes on after a failed row (the default).\n"

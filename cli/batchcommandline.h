@@ -11,6 +11,7 @@ struct BatchOptions {
     bool help = false;
     QString manifest;
     SliderPositions defaults;
+    int quality = 0;            // --quality for the rows that give none; 0 for the writer's default
     int jobs = 0;               // rows at once; 0 for one per core
     bool failFast = false;      // stop starting rows after the first failure
     bool skipExisting = false;  // leave rows alone whose output file exists

@@ -24,15 +24,17 @@ struct ColumnName {
 constexpr ColumnName columnNames[] = {
     {"base", nullptr},          {"overlay", nullptr}, {"output", nullptr}, {"transparency", "--transparency"},
     {"zoom", "--zoom"},         {"x", "--x"},         {"y", "--y"},         {"kind", nullptr},
+    {"quality", nullptr},
 };
 
 } // namespace
 
-BatchManifest::BatchManifest(const QString &fileName, const SliderPositions &defaults)
+BatchManifest::BatchManifest(const QString &fileName, const SliderPositions &defaults, int defaultQuality)
     : m_fileName(fileName)
     , m_file(fileName)
     , m_folder(QFileInfo(fileName).absoluteDir())
     , m_defaults(defaults)
+    , m_defaultQuality(defaultQuality)
 {
     if (!m_file.open(QIODevice::ReadOnly))
         throw ManifestError(Translate(QStringLiteral("Cannot read the manifest \"%1\": %2"))
@@ -88,6 +90,7 @@ bool BatchManifest::next(BatchRow &row)
     request = CliRequest();
     request.command = CliCommand::Compose;
     request.sliders = m_defaults;
+    request.quality = m_defaultQuality;
     int outputColumn = 0;
     for (size_t i = 0; i < m_columns.size(); ++i) {
         const int column = int(i + 1);
@@ -112,6 +115,14 @@ bool BatchManifest::next(BatchRow &row)
             else
                 fail(m_recordLine, column, Translate(QStringLiteral("the kind is picture or video, not \"%1\"")).arg(cell));
             break;
+        case Column::Quality:
+            if (trimmed.isEmpty())
+                break;
+            if (const std::optional<int> quality = qualityValue(trimmed))
+                request.quality = *quality;
+            else
+                fail(m_recordLine, column, Translate(QStringLiteral("takes a whole number from 1 to 100, not \"%1\"")).arg(cell));
+            break;
         default: {
             // An empty cell takes the default, as a missing column does.
             if (trimmed.isEmpty())
@@ -131,7 +142,7 @@ bool BatchManifest::next(BatchRow &row)
     // The same check as compose's command line, made before any row runs.
     if (request.command == CliCommand::Compose && exportFormatForFileName(request.output).isEmpty())
         fail(m_recordLine, outputColumn,
-             Translate(QStringLiteral("\"%1\" must end in .png, .jpg, .jpeg, .bmp, .tif or .tiff, or the kind must be video"))
+             Translate(QStringLiteral("\"%1\" must end in .png, .jpg, .jpeg, .bmp, .tif, .tiff or .webp, or the kind must be video"))
                  .arg(fields.at(outputColumn - 1)));
     return true;
 }

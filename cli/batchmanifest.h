@@ -1,6 +1,6 @@
 #pragma once
 // The manifest of a batch: CSV with a header line naming the columns (base, overlay, output, and
-// optionally transparency, zoom, x, y and kind), one picture or video per row. It is read one row
+// optionally transparency, zoom, x, y, kind and quality), one picture or video per row. It is read one row
 // at a time, so its length costs no memory.
 
 #include "cli/commandline.h"
@@ -30,15 +30,16 @@ public:
 class BatchManifest
 {
 public:
-    // defaults fill the slider columns that a manifest leaves out or leaves empty. Reads the
-    // header; throws ManifestError when the file cannot be opened or the header is wrong.
-    BatchManifest(const QString &fileName, const SliderPositions &defaults);
+    // defaults fill the slider columns that a manifest leaves out or leaves empty, defaultQuality
+    // the quality column (0: the writer's default). Reads the header; throws ManifestError when
+    // the file cannot be opened or the header is wrong.
+    BatchManifest(const QString &fileName, const SliderPositions &defaults, int defaultQuality = 0);
 
     // The next row, or false at the end. Blank lines are no rows. Throws ManifestError.
     bool next(BatchRow &row);
 
 private:
-    enum class Column { Base, Overlay, Output, Transparency, Zoom, X, Y, Kind };
+    enum class Column { Base, Overlay, Output, Transparency, Zoom, X, Y, Kind, Quality };
 
     // One record of fields, following quoted fields across line breaks; false at the end.
     bool readRecord(QStringList &fields);
@@ -49,6 +50,7 @@ private:
     QFile m_file;
     QDir m_folder;
     SliderPositions m_defaults;
+    int m_defaultQuality = 0;
     std::vector<Column> m_columns;   // by position in the header
     QStringList m_names;             // the header's names, for messages
     qint64 m_line = 0;               // last line read

@@ -30,9 +30,12 @@ void loading(const QString &fileName, Load load)
     stopIfInterrupted();
 }
 
-void loadInto(const QString &fileName, const std::function<void(QImage)> &use)
+void loadInto(const QString &fileName, const std::function<void(QImage, const QByteArray &)> &use)
 {
-    loading(fileName, [&] { use(LoadPicture(fileName)); });
+    loading(fileName, [&] {
+        LoadedPicture loaded = LoadPictureWithProfile(fileName);
+        use(std::move(loaded.image), loaded.iccProfile);
+    });
 }
 
 } // namespace
@@ -47,8 +50,8 @@ CliPictures::CliPictures(const CliRequest &request)
 {
     m_composer.setKeepOverlayAlpha(request.keepOverlayAlpha);
     // Handed over whole, so each decoded picture turns into its 24-bit form in its own memory.
-    loadInto(request.base, [this](QImage picture) { m_composer.setBase(std::move(picture)); });
-    loadInto(request.overlay, [this](QImage picture) { m_composer.setOverlay(std::move(picture)); });
+    loadInto(request.base, [this](QImage picture, const QByteArray &icc) { m_composer.setBase(std::move(picture), icc); });
+    loadInto(request.overlay, [this](QImage picture, const QByteArray &icc) { m_composer.setOverlay(std::move(picture), icc); });
 }
 
 namespace {
@@ -74,20 +77,24 @@ QImage CliPictures::takeComposed(const SliderPositions &sliders)
     return checkedPreview(m_composer.takeComposed(sliders, PercentToFactor(sliders.zoom)));
 }
 
-QImage CliPictures::composeOnce(const CliRequest &request)
+ComposedPicture CliPictures::composeOnce(const CliRequest &request)
 {
     CliPictures pictures;
     pictures.m_composer.setKeepOverlayAlpha(request.keepOverlayAlpha);
-    loadInto(request.base, [&](QImage picture) { pictures.m_composer.setBase(std::move(picture)); });
+    loadInto(request.base, [&](QImage picture, const QByteArray &icc) { pictures.m_composer.setBase(std::move(picture), icc); });
+    // Rows arrive in sRGB, so they suit only an sRGB base.
     std::unique_ptr<PictureRowSource> rows;
-    loading(request.overlay, [&] { rows = OpenPictureRows(request.overlay); });
+    if (pictures.m_composer.baseProfile().isEmpty())
+        loading(request.overlay, [&] { rows = OpenPictureRows(request.overlay); });
     if (!rows) {
-        loadInto(request.overlay, [&](QImage picture) { pictures.m_composer.setOverlay(std::move(picture)); });
-        return pictures.takeComposed(request.sliders);
+        loadInto(request.overlay,
+                 [&](QImage picture, const QByteArray &icc) { pictures.m_composer.setOverlay(std::move(picture), icc); });
+        QByteArray profile = pictures.m_composer.baseProfile();
+        return {pictures.takeComposed(request.sliders), std::move(profile)};
     }
     QImage preview;
     loading(request.overlay, [&] {
         preview = pictures.m_composer.takeComposedFromRows(*rows, request.sliders, PercentToFactor(request.sliders.zoom));
     });
-    return checkedPreview(std::move(preview));
+    return {checkedPreview(std::move(preview)), {}};
 }

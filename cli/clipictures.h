@@ -17,6 +17,12 @@ public:
 // Throws Interrupted when a request to stop has come in.
 void stopIfInterrupted();
 
+// A composed picture and its colours (the base's profile; empty for sRGB).
+struct ComposedPicture {
+    QImage picture;
+    QByteArray iccProfile;
+};
+
 class CliPictures
 {
 public:
@@ -26,11 +32,13 @@ public:
     // The preview at these slider positions; throws std::runtime_error when the pictures do not
     // overlap there, since there is nothing to write then.
     QImage compose(const SliderPositions &sliders) const;
+    // The colours of every composed picture: the base's profile, empty for sRGB.
+    const QByteArray &colourProfile() const { return m_composer.baseProfile(); }
 
     // The preview of a run that composes once, from the request's pictures, needing as little
     // memory as it can: the base is blended in its own memory and an overlay that can be read a
     // row at a time (a JPEG) is never whole in memory. Throws as the constructor and compose() do.
-    static QImage composeOnce(const CliRequest &request);
+    static ComposedPicture composeOnce(const CliRequest &request);
 
 private:
     CliPictures() = default;

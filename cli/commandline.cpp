@@ -33,6 +33,12 @@ std::optional<int> sliderPosition(const SliderOption &option, const QString &tex
     return value;
 }
 
+std::optional<int> qualityValue(const QString &text)
+{
+    const SliderOption range{"--quality", 1, 100, nullptr};
+    return sliderPosition(range, text);
+}
+
 const SliderOption *findSliderOption(const QString &name)
 {
     for (const SliderOption &option : sliderOptions) {
@@ -132,12 +138,17 @@ CliRequest parseCommandLine(const QStringList &arguments)
             return name == QLatin1String("-o") || name == QLatin1String("--output");
         };
         const auto [name, value] = takeOptionWithValue(arguments, i, [&](const QString &candidate) {
-            return isOutputName(candidate) || findSliderOption(candidate);
+            return isOutputName(candidate) || candidate == QLatin1String("--quality") || findSliderOption(candidate);
         });
         if (isOutputName(name)) {
             if (value.isEmpty())
                 usageError(Translate(QStringLiteral("%1 needs a file name")).arg(name));
             request.output = value;
+        } else if (name == QLatin1String("--quality")) {
+            const std::optional<int> quality = qualityValue(value);
+            if (!quality)
+                usageError(Translate(QStringLiteral("--quality takes a whole number from 1 to 100, not \"%1\"")).arg(value));
+            request.quality = *quality;
         } else {
             const SliderOption *slider = findSliderOption(name);
             request.sliders.*(slider->field) = sliderValue(*slider, value);
@@ -152,7 +163,7 @@ CliRequest parseCommandLine(const QStringList &arguments)
         usageError(Translate(QStringLiteral("the output file is missing: give it with -o OUT")));
     // Caught here, before any picture is read: the picture writer knows only these formats.
     if (request.command == CliCommand::Compose && exportFormatForFileName(request.output).isEmpty())
-        usageError(Translate(QStringLiteral("-o: \"%1\" must end in .png, .jpg, .jpeg, .bmp, .tif or .tiff"))
+        usageError(Translate(QStringLiteral("-o: \"%1\" must end in .png, .jpg, .jpeg, .bmp, .tif, .tiff or .webp"))
                        .arg(request.output));
     return request;
 }
@@ -162,7 +173,7 @@ QString helpText()
     return Translate(QStringLiteral(
         "Usage:\n"
         "  zentrova-cli compose BASE OVERLAY -o OUT [--transparency T] [--zoom Z] [--x X] [--y Y]\n"
-        "                       [--keep-alpha]\n"
+        "                       [--keep-alpha] [--quality Q]\n"
         "  zentrova-cli video   BASE OVERLAY -o OUT [--transparency T] [--zoom Z] [--x X] [--y Y]\n"
         "                       [--keep-alpha]\n"
         "  zentrova-cli batch   MANIFEST [-j N] [--skip-existing] [--report FILE] [--shard K/N] ...\n"
@@ -172,7 +183,8 @@ QString helpText()
         "\n"
         "Commands:\n"
         "  compose  Writes the blended picture to OUT, at the base picture's size. The format follows\n"
-        "           OUT's extension: .png, .jpg or .jpeg (quality 90), .bmp, .tif or .tiff.\n"
+        "           OUT's extension: .png, .jpg or .jpeg (quality 90), .bmp, .tif or .tiff, .webp\n"
+        "           (quality 90). The picture keeps the base picture's colour profile.\n"
         "  video    Writes a fade-in video to OUT: the overlay fades in from transparency 250 down to T,\n"
         "           one frame per step, 20 frames a second, encoded by ffmpeg (the one beside this\n"
         "           program, otherwise the one on the search path). OUT ending in .webm gets VP8 with\n"
@@ -192,13 +204,18 @@ QString helpText()
         "                      the share the transparency gives the overlay, so a logo's clear\n"
         "                      background leaves the base as it is. Without it the overlay is drawn\n"
         "                      over white first, like the base.\n"
+        "  --quality Q         Quality of a JPEG or WebP picture, 1 to 100; a WebP at 100 is\n"
+        "                      lossless. Default 90.\n"
         "  -h, --help          Shows this text.\n"
         "  --version           Shows the product and its version.\n"
         "Options may also be written --name=value; \"--\" ends the options.\n"
         "\n"
         "Pictures are read by their extension: .gif, .png, .jpg, .jpeg, .bmp, .ico, .emf, .wmf,\n"
-        ".tif and .tiff. Transparent parts are drawn over white (the overlay's only without --keep-alpha);\n"
-        "photos are turned upright by their orientation tag.\n"
+        ".tif and .tiff; HEIC/HEIF, AVIF, WebP and JPEG XL pictures by their content, whatever their\n"
+        "name. Transparent parts are drawn over white (the overlay's only without --keep-alpha);\n"
+        "photos are turned upright by their orientation tag. A picture's colour profile is honoured:\n"
+        "the overlay is converted into the base picture's colours before the blend, and video frames\n"
+        "are converted to sRGB.\n"
         "\n"
         "The video shows its progress when standard error is a terminal and is otherwise silent\n"
         "unless something fails. Ctrl-C stops it and removes its frames and the unfinished video.\n"

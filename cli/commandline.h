@@ -20,6 +20,7 @@ struct CliRequest {
     QString output;
     SliderPositions sliders;
     bool keepOverlayAlpha = false; // --keep-alpha: the overlay's transparency takes part in the blend
+    int quality = 0;               // --quality: of JPEG and WebP files, 1..100 (WebP 100: lossless); 0 default
 };
 
 // A command line that does not say what to do; the message names the offending word or option.
@@ -53,6 +54,9 @@ struct OptionWithValue {
 };
 OptionWithValue takeOptionWithValue(const QStringList &arguments, qsizetype &i,
                                     const std::function<bool(const QString &)> &isKnown, const QString &attached = {});
+
+// text as the value of --quality: a whole number from 1 to 100, or nothing.
+std::optional<int> qualityValue(const QString &text);
 
 // arguments come without the program's name. Throws UsageError.
 CliRequest parseCommandLine(const QStringList &arguments);

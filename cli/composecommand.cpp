@@ -7,7 +7,8 @@
 
 void RunComposeCommand(const CliRequest &request)
 {
-    QImage preview = CliPictures::composeOnce(request);
+    ComposedPicture composed = CliPictures::composeOnce(request);
     stopIfInterrupted();
-    SaveGraphicAs(std::move(preview), exportFormatForFileName(request.output), request.output);
+    SaveGraphicAs(std::move(composed.picture), exportFormatForFileName(request.output), request.output, SavePurpose::Keep,
+                  {composed.iccProfile, request.quality});
 }

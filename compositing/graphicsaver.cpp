@@ -2,9 +2,14 @@
 
 #include "base/translate.h"
 #include "compositing/bmpwriter.h"
+#include "compositing/colourconversion.h"
+#include "compositing/jpegprofilemarkers.h"
 #include "compositing/pngwriter.h"
+#include "compositing/webpwriter.h"
 #include "platform/replacingfile.h"
 
+#include <QBuffer>
+#include <QColorSpace>
 #include <QFile>
 #include <QImageWriter>
 #include <QPainter>
@@ -13,7 +18,7 @@
 
 namespace {
 
-enum class Format { Bmp, Jpeg, Tiff, Png, None };
+enum class Format { Bmp, Jpeg, Tiff, Png, Webp, None };
 
 Format formatFromName(QString name)
 {
@@ -28,6 +33,8 @@ Format formatFromName(QString name)
         return Format::Bmp;
     if (name == QLatin1String("tif") || name == QLatin1String("tiff"))
         return Format::Tiff;
+    if (name == QLatin1String("webp"))
+        return Format::Webp;
     return Format::None;
 }
 
@@ -49,7 +56,7 @@ QImage opaqueCopy(const QImage &graphic, QImage::Format format)
     return opaque;
 }
 
-// The PNG writer takes either 24-bit byte order, so a preview goes to it without a copy.
+// The PNG and WebP writers take either 24-bit byte order, so a preview goes to them without a copy.
 QImage pngRows(const QImage &graphic)
 {
     if (graphic.format() == QImage::Format_BGR888 || graphic.format() == QImage::Format_RGB888)
@@ -90,35 +97,72 @@ QStringList exportPictureFilters()
         Translate(QStringLiteral("JPEG Image File")) + QStringLiteral(" (*.jpg)"),
         Translate(QStringLiteral("TIFF Images")) + QStringLiteral(" (*.tif)"),
         Translate(QStringLiteral("Bitmaps")) + QStringLiteral(" (*.bmp)"),
+        Translate(QStringLiteral("WebP Image")) + QStringLiteral(" (*.webp)"),
     };
 }
 
 namespace {
 
+// The JPEG as Qt's writer makes it, with the profile's markers added after its header.
+void writeJpeg(const QImage &image, QIODevice &device, int quality, const QByteArray &icc)
+{
+    if (icc.isEmpty()) {
+        writeWithQt(image, device, "jpeg", quality);
+        return;
+    }
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    buffer.open(QIODevice::WriteOnly);
+    writeWithQt(image, buffer, "jpeg", quality);
+    const QByteArray tagged = WithColourProfile(encoded, icc);
+    if (device.write(tagged) != tagged.size())
+        throw std::runtime_error(device.errorString().toStdString());
+}
+
+// Qt's TIFF writer embeds a profile it understands itself (RGB matrices and curves, the kind
+// pictures carry); other pixels go out in sRGB.
+void writeTiff(QImage image, QIODevice &device, const QByteArray &icc)
+{
+    if (!icc.isEmpty()) {
+        const QColorSpace space = QColorSpace::fromIccProfile(icc);
+        if (space.isValid())
+            image.setColorSpace(space);
+        else
+            image = ConvertColours(std::move(image), icc, {});
+    }
+    writeWithQt(image, device, "tiff", -1);
+}
+
 // consumable: graphic is the caller's to lose; its memory may be given back as it is written.
-void saveGraphic(const QImage &graphic, const QString &format, const QString &fileName, SavePurpose purpose, bool consumable)
+void saveGraphic(const QImage &graphic, const QString &format, const QString &fileName, SavePurpose purpose,
+                 const PictureExportSettings &settings, bool consumable)
 {
     const Format chosen = formatFromName(format);
     if (chosen == Format::None)
-        failToSave(fileName, Translate(QStringLiteral("pictures can be saved only as .png, .jpg, .jpeg, .tif, .tiff or .bmp files")));
+        failToSave(fileName, Translate(QStringLiteral("pictures can be saved only as .png, .jpg, .jpeg, .tif, .tiff, .bmp or .webp files")));
     if (graphic.isNull())
         failToSave(fileName, Translate(QStringLiteral("there is no picture to save")));
+    const int quality = settings.quality > 0 ? qMin(settings.quality, 100) : DefaultExportQuality;
+    const QByteArray &icc = settings.iccProfile;
 
     const auto encode = [&](QIODevice &device) {
         switch (chosen) {
         case Format::Bmp:
-            writeBmp24(opaqueCopy(graphic, QImage::Format_BGR888), device);
+            writeBmp24(ConvertColours(opaqueCopy(graphic, QImage::Format_BGR888), icc, {}), device);
             break;
         case Format::Png:
             writePng(pngRows(graphic), device,
-                     purpose == SavePurpose::Scratch ? PngCompression::Stored : PngCompression::Compressed, consumable);
+                     purpose == SavePurpose::Scratch ? PngCompression::Stored : PngCompression::Compressed, consumable, icc);
             break;
         case Format::Jpeg:
             // Qt's JPEG writer is baseline unless asked for progressive.
-            writeWithQt(opaqueCopy(graphic, QImage::Format_RGB888), device, "jpeg", 90);
+            writeJpeg(opaqueCopy(graphic, QImage::Format_RGB888), device, quality, icc);
             break;
         case Format::Tiff:
-            writeWithQt(opaqueCopy(graphic, QImage::Format_RGB888), device, "tiff", -1);
+            writeTiff(opaqueCopy(graphic, QImage::Format_RGB888), device, icc);
+            break;
+        case Format::Webp:
+            writeWebp(pngRows(graphic), device, quality, icc);
             break;
         case Format::None:
             break;
@@ -160,14 +204,16 @@ void saveGraphic(const QImage &graphic, const QString &format, const QString &fi
 
 } // namespace
 
-void SaveGraphicAs(const QImage &graphic, const QString &format, const QString &fileName, SavePurpose purpose)
+void SaveGraphicAs(const QImage &graphic, const QString &format, const QString &fileName, SavePurpose purpose,
+                   const PictureExportSettings &settings)
 {
-    saveGraphic(graphic, format, fileName, purpose, false);
+    saveGraphic(graphic, format, fileName, purpose, settings, false);
 }
 
-void SaveGraphicAs(QImage &&graphic, const QString &format, const QString &fileName, SavePurpose purpose)
+void SaveGraphicAs(QImage &&graphic, const QString &format, const QString &fileName, SavePurpose purpose,
+                   const PictureExportSettings &settings)
 {
     const QImage picture = std::move(graphic);
     // Held nowhere else, it goes as it is written.
-    saveGraphic(picture, format, fileName, purpose, picture.isDetached());
+    saveGraphic(picture, format, fileName, purpose, settings, picture.isDetached());
 }

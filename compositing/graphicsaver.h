@@ -1,6 +1,8 @@
 #pragma once
-// Writes a picture to a file as BMP, JPEG, TIFF or PNG: the picture export and the video frames.
+// Writes a picture to a file as BMP, JPEG, TIFF, PNG or WebP: the picture export and the video
+// frames.
 
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 #include <QStringList>
@@ -15,20 +17,34 @@
 //   room for stored ones.
 enum class SavePurpose { Keep, Scratch, CompressedScratch };
 
-// format is one of "bmp", "jpg" / "jpeg", "tif" / "tiff", "png", in any case, with or without a
-// leading point. Pictures with alpha are drawn over white first. Throws std::runtime_error with a
-// message a person understands for an unknown format, an empty picture or a failed write.
+// The quality of JPEG and lossy WebP files when none is asked for.
+inline constexpr int DefaultExportQuality = 90;
+
+// What a saved picture carries besides its pixels.
+struct PictureExportSettings {
+    // The colours of the pixels (empty: sRGB). PNG, JPEG, TIFF and WebP files carry the profile;
+    // BMP files cannot, so their pixels are converted to sRGB (as are a TIFF's when Qt's TIFF
+    // writer cannot take the profile).
+    QByteArray iccProfile;
+    // JPEG and WebP quality from 1 to 100, 0 for DefaultExportQuality; WebP at 100 is lossless.
+    int quality = 0;
+};
+
+// format is one of "bmp", "jpg" / "jpeg", "tif" / "tiff", "png", "webp", in any case, with or
+// without a leading point. Pictures with alpha are drawn over white first. Throws
+// std::runtime_error with a message a person understands for an unknown format, an empty picture
+// or a failed write.
 void SaveGraphicAs(const QImage &graphic, const QString &format, const QString &fileName,
-                   SavePurpose purpose = SavePurpose::Keep);
+                   SavePurpose purpose = SavePurpose::Keep, const PictureExportSettings &settings = {});
 
 // The same for a picture the caller gives up (std::move): when nothing else holds it, the memory of
 // the rows already written is given back while a PNG is written, so the picture and the writer's
 // working copy take little more than one of them. Not for a QImage over the caller's own buffer.
 void SaveGraphicAs(QImage &&graphic, const QString &format, const QString &fileName,
-                   SavePurpose purpose = SavePurpose::Keep);
+                   SavePurpose purpose = SavePurpose::Keep, const PictureExportSettings &settings = {});
 
 // The format for a file name's extension (lower-cased), or an empty text when it is none of
-// .png, .jpg, .jpeg, .bmp, .tif, .tiff.
+// .png, .jpg, .jpeg, .bmp, .tif, .tiff, .webp.
 QString exportFormatForFileName(const QString &fileName);
 
 // Name filters for the save-picture dialog, the PNG entry first.

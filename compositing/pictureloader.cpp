@@ -1,22 +1,28 @@
 #include "compositing/pictureloader.h"
 
 #include "base/translate.h"
+#include "compositing/cmykjpegreader.h"
+#include "compositing/colourconversion.h"
+#include "compositing/colourprofile.h"
 #include "compositing/declaredpicturesize.h"
+#include "compositing/embeddedprofile.h"
 #include "compositing/jpegrowsource.h"
 #include "compositing/metafilereader.h"
 #include "compositing/picturesizepolicy.h"
 #include "compositing/pngreader.h"
 #include "compositing/tiffmessages.h"
+#include "decoder/formatloaders.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QTransform>
 
 #include <stdexcept>
 
 namespace {
 
-enum class Decoder { Gif, Png, Jpeg, Bmp, Icon, Emf, Wmf, ByContent };
+enum class Decoder { Gif, Png, Jpeg, Bmp, Icon, Emf, Wmf, ByContent, FormatLoader };
 
 struct KnownType {
     const char *extension;
@@ -35,6 +41,11 @@ constexpr KnownType knownTypes[] = {
     {"wmf", "Metafiles", Decoder::Wmf},
     {"tif", "TIFF Images", Decoder::ByContent},
     {"tiff", "TIFF Images", Decoder::ByContent},
+    {"heic", "HEIF Images", Decoder::FormatLoader},
+    {"heif", "HEIF Images", Decoder::FormatLoader},
+    {"avif", "AVIF Images", Decoder::FormatLoader},
+    {"webp", "WebP Images", Decoder::FormatLoader},
+    {"jxl", "JPEG XL Images", Decoder::FormatLoader},
 };
 
 // The extension as written, without its point: everything after the last point of the name's
@@ -61,7 +72,50 @@ void refuseBeyondSizeBound(const QString &fileName, qint64 width, qint64 height)
         failToLoad(fileName, problem);
 }
 
-QImage readRaster(const QString &fileName, const char *format)
+// The profile in its normal form for the blend: an RGB one kept (empty when it is sRGB or
+// unusable), a grey one applied to the pixels, which then are sRGB.
+LoadedPicture withUsableProfile(const QString &fileName, LoadedPicture picture)
+{
+    if (KindOfProfile(picture.iccProfile) == ProfileKind::Grey) {
+        try {
+            picture.image = ConvertColours(std::move(picture.image), picture.iccProfile, {});
+        } catch (const std::runtime_error &error) {
+            failToLoad(fileName, QString::fromUtf8(error.what()));
+        }
+        picture.iccProfile.clear();
+    }
+    picture.iccProfile = UsableProfile(picture.iccProfile);
+    return picture;
+}
+
+// A CMYK JPEG with its printer's profile, in sRGB; null when the file is none.
+QImage readTaggedCmykJpeg(const QString &fileName, QFile &file, const QByteArray &icc)
+{
+    if (KindOfProfile(icc) != ProfileKind::Cmyk)
+        return {};
+    const QByteArray bytes = file.readAll();
+    file.seek(0);
+    if (!IsCmykJpeg(bytes))
+        return {};
+    QImageReader orientation(&file, "jpeg");
+    const QImageIOHandler::Transformations turn = orientation.transformation();
+    file.seek(0);
+    try {
+        QImage picture = ReadCmykJpeg(bytes, icc);
+        // The same turn Qt's reader gives the untagged ones.
+        if (turn & QImageIOHandler::TransformationMirror)
+            picture = picture.mirrored(true, false);
+        if (turn & QImageIOHandler::TransformationFlip)
+            picture = picture.mirrored(false, true);
+        if (turn & QImageIOHandler::TransformationRotate90)
+            picture = picture.transformed(QTransform().rotate(90));
+        return picture;
+    } catch (const std::runtime_error &error) {
+        failToLoad(fileName, QString::fromUtf8(error.what()));
+    }
+}
+
+LoadedPicture readRaster(const QString &fileName, const char *format)
 {
     // Opened here, so a missing or unreadable file is reported with the system's reason rather
     // than as something the decoder could not read.
@@ -72,15 +126,20 @@ QImage readRaster(const QString &fileName, const char *format)
     const bool sizeKnown = declared.width != 0 || declared.height != 0;
     if (sizeKnown)
         refuseBeyondSizeBound(fileName, declared.width, declared.height);
+    const QByteArray icc = EmbeddedColourProfile(file);
 
     // PNG goes to our own reader, also under a TIFF name: libpng would otherwise print its
     // complaints on the terminal by itself.
     if (qstrcmp(format, "png") == 0 || (format == nullptr && HasPngSignature(file.peek(8)))) {
         try {
-            return readPngPicture(file);
+            return withUsableProfile(fileName, {readPngPicture(file), icc});
         } catch (const std::runtime_error &error) {
             failToLoad(fileName, QString::fromUtf8(error.what()));
         }
+    }
+    if (qstrcmp(format, "jpeg") == 0) {
+        if (QImage cmyk = readTaggedCmykJpeg(fileName, file, icc); !cmyk.isNull())
+            return {std::move(cmyk), {}};
     }
     CatchTiffMessages();
     QImageReader reader(&file, format ? QByteArray(format) : QByteArray());
@@ -110,7 +169,18 @@ QImage readRaster(const QString &fileName, const char *format)
     }
     // A decoder that gave no size in advance is held to the same bound afterwards.
     refuseBeyondSizeBound(fileName, image.width(), image.height());
-    return image;
+    return withUsableProfile(fileName, {std::move(image), icc});
+}
+
+// A format known by its content, through its loader.
+LoadedPicture readWithLoader(const QString &fileName, QFile &file, const FormatLoader &loader)
+{
+    try {
+        DecodedPicture decoded = loader.load(file);
+        return withUsableProfile(fileName, {std::move(decoded.image), std::move(decoded.iccProfile)});
+    } catch (const std::runtime_error &error) {
+        failToLoad(fileName, QString::fromUtf8(error.what()));
+    }
 }
 
 // Far beyond any real drawing; the file is read whole and handed on to the metafile reader.
@@ -226,6 +296,12 @@ std::unique_ptr<PictureRowSource> OpenPictureRows(const QString &fileName)
     reader.setAutoDetectImageFormat(false);
     if (!reader.canRead() || reader.transformation() != QImageIOHandler::TransformationNone)
         return nullptr;
+    // So does one whose colours need converting.
+    {
+        QFile file(fileName);
+        if (!file.open(QIODevice::ReadOnly) || !UsableProfile(EmbeddedColourProfile(file)).isEmpty())
+            return nullptr;
+    }
     std::unique_ptr<JpegRowSource> rows;
     try {
         rows = JpegRowSource::open(fileName);
@@ -238,12 +314,24 @@ std::unique_ptr<PictureRowSource> OpenPictureRows(const QString &fileName)
     return std::make_unique<NamedRows>(fileName, std::move(rows));
 }
 
-QImage LoadPicture(const QString &fileName)
+LoadedPicture LoadPictureWithProfile(const QString &fileName)
 {
     const QString extension = extensionOf(fileName);
     const KnownType *known = knownTypeOf(extension);
     // A folder is no picture whatever its name says; it is reported without an extension.
     const bool isFolder = QFileInfo(fileName).isDir();
+
+    // The newer formats by their content, whatever the name: web pictures are often saved under
+    // another format's extension, or none.
+    if (!isFolder) {
+        QFile file(fileName);
+        if (file.open(QIODevice::ReadOnly)) {
+            if (const FormatLoader *loader = FormatLoaderFor(file.peek(FormatHeadBytes)))
+                return readWithLoader(fileName, file, *loader);
+        } else if (known && known->decoder == Decoder::FormatLoader) {
+            failToLoad(fileName, file.errorString());
+        }
+    }
     if (!known || isFolder) {
         const QString shown = isFolder ? QString() : extension;
         throw std::runtime_error(
@@ -257,13 +345,20 @@ QImage LoadPicture(const QString &fileName)
         // Straight into 24 bits when it can be read a row at a time: the same pixels, without the
         // 32-bit picture Qt's reader makes first (a quarter more memory for a camera picture).
         if (const std::unique_ptr<PictureRowSource> rows = OpenPictureRows(fileName))
-            return readAllRows(fileName, *rows);
+            return {readAllRows(fileName, *rows), {}};
         return readRaster(fileName, "jpeg");
     case Decoder::Bmp: return readRaster(fileName, "bmp");
     case Decoder::Icon: return readRaster(fileName, "ico");
     case Decoder::Emf:
-    case Decoder::Wmf: return readMetafile(fileName, known->decoder);
+    case Decoder::Wmf: return {readMetafile(fileName, known->decoder), {}};
     case Decoder::ByContent: return readRaster(fileName, nullptr);
+    case Decoder::FormatLoader:
+        failToLoad(fileName, Translate(QStringLiteral("it is not a %1 file")).arg(extension.toUpper()));
     }
     return {};
+}
+
+QImage LoadPicture(const QString &fileName)
+{
+    return LoadPictureWithProfile(fileName).image;
 }

@@ -94,6 +94,25 @@ public:
         writeChunk("IHDR", header, sizeof header);
     }
 
+    // The profile, named as most writers name it, compressed as PNG requires.
+    void writeProfile(const QByteArray &icc)
+    {
+        static const char name[] = "ICC Profile";
+        const std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> compressor(
+            libdeflate_alloc_compressor(9), libdeflate_free_compressor);
+        if (!compressor)
+            outOfMemory();
+        const size_t bound = libdeflate_zlib_compress_bound(compressor.get(), size_t(icc.size()));
+        std::vector<uchar> data(sizeof name + 1 + bound);
+        std::memcpy(data.data(), name, sizeof name); // with its terminating zero
+        data[sizeof name] = 0;                       // compression method: deflate
+        const size_t compressed = libdeflate_zlib_compress(compressor.get(), icc.constData(), size_t(icc.size()),
+                                                           data.data() + sizeof name + 1, bound);
+        if (compressed == 0)
+            throw std::runtime_error("the PNG encoder failed");
+        writeChunk("iCCP", data.data(), sizeof name + 1 + compressed);
+    }
+
     void writeEnd() { writeChunk("IEND", nullptr, 0); }
 
 private:
@@ -312,12 +331,14 @@ void writeCompressed(const QImage &image, ChunkWriter &chunks, bool releaseRows)
 
 } // namespace
 
-void writePng(const QImage &image, QIODevice &device, PngCompression compression, bool releaseRows)
+void writePng(const QImage &image, QIODevice &device, PngCompression compression, bool releaseRows, const QByteArray &iccProfile)
 {
     Q_ASSERT((image.format() == QImage::Format_BGR888 || image.format() == QImage::Format_RGB888) && !image.isNull());
     ChunkWriter chunks(device);
     chunks.writeSignature();
     chunks.writeHeader(image);
+    if (!iccProfile.isEmpty())
+        chunks.writeProfile(iccProfile);
     if (compression == PngCompression::Stored)
         writeStored(image, chunks);
     else

@@ -2,6 +2,7 @@
 // Writes a 24-bit picture as a PNG file: colour type RGB, 8 bits per channel, no transparency
 // chunk, not interlaced. The deflate work is libdeflate's.
 
+#include <QByteArray>
 #include <QImage>
 
 class QIODevice;
@@ -15,9 +16,11 @@ enum class PngCompression {
     Compressed,
 };
 
-// image must be Format_BGR888 or Format_RGB888 and not empty. Compressed needs a working copy of
+// image must be Format_BGR888 or Format_RGB888 and not empty. A non-empty iccProfile goes into an
+// iCCP chunk, naming the colours of the pixels. Compressed needs a working copy of
 // the picture's size; with releaseRows the picture's own rows are given back to the system as they
 // are used (releaseMemoryPages), so the two together take little more than one: only for a picture
 // that owns its memory and is not read again. Throws std::runtime_error when memory runs out or
 // the device fails.
-void writePng(const QImage &image, QIODevice &device, PngCompression compression, bool releaseRows = false);
+void writePng(const QImage &image, QIODevice &device, PngCompression compression, bool releaseRows = false,
+              const QByteArray &iccProfile = {});

@@ -3,6 +3,8 @@
 #include "compositing/picturerowsource.h"
 
 #include "compositing/blendkernel.h"
+#include "compositing/colourconversion.h"
+#include "compositing/colourprofile.h"
 #include "compositing/nearestinteger.h"
 #include "compositing/overlayalpha.h"
 
@@ -145,21 +147,47 @@ QImage StretchNearestClipped(const QImage &source, int width, int height, int le
     return result;
 }
 
-void PreviewComposer::setBase(QImage picture)
+void PreviewComposer::setBase(QImage picture, const QByteArray &iccProfile)
 {
     m_base = m_lastPreview = m_previousPreview = QImage();
     m_base = FlattenOverWhite(std::move(picture));
     // The kept stretch was cut to the old base's size.
     m_stretched = QImage();
+    const bool newColours = !SameColourSpace(iccProfile, m_baseProfile);
+    m_baseProfile = iccProfile;
+    if (!newColours || m_overlay.isNull())
+        return;
+    // The overlay follows the base into its colours: from the picture as loaded where it is kept,
+    // otherwise (an untagged overlay without alpha, over an untagged base) from its own pixels.
+    if (!m_overlaySource.isNull()) {
+        prepareOverlay(QImage(m_overlaySource));
+        return;
+    }
+    m_stretched = m_stretchedAlpha = QImage();
+    m_overlaySource = m_overlay;
+    m_overlay = ConvertColours(std::move(m_overlay), m_overlaySpace, m_baseProfile);
+    m_overlaySpace = m_baseProfile;
 }
 
-void PreviewComposer::setOverlay(QImage picture)
+void PreviewComposer::setOverlay(QImage picture, const QByteArray &iccProfile)
 {
-    m_overlaySource = picture.hasAlphaChannel() ? picture : QImage();
+    m_overlayProfile = iccProfile;
+    prepareOverlay(std::move(picture));
+}
+
+void PreviewComposer::prepareOverlay(QImage picture)
+{
+    const bool convert = !SameColourSpace(m_overlayProfile, m_baseProfile);
+    m_overlaySource = picture.hasAlphaChannel() || convert || !IsSrgbProfile(m_baseProfile) ? picture : QImage();
     m_overlay = QImage();
     m_overlayAlpha = QImage();
     m_stretched = QImage();
     m_stretchedAlpha = QImage();
+    if (convert) {
+        // The source is kept, so this is a copy; the original stays for the next base.
+        picture = ConvertColours(std::move(picture), m_overlayProfile, m_baseProfile);
+    }
+    m_overlaySpace = convert ? m_baseProfile : m_overlayProfile;
     if (m_keepOverlayAlpha && picture.hasAlphaChannel()) {
         SeparatedOverlay separated = SeparateOverlayAlpha(picture);
         m_overlay = std::move(separated.colour);
@@ -175,8 +203,8 @@ void PreviewComposer::setKeepOverlayAlpha(bool keep)
         return;
     m_keepOverlayAlpha = keep;
     // Without an alpha channel the overlay is the same picture either way.
-    if (!m_overlaySource.isNull())
-        setOverlay(QImage(m_overlaySource));
+    if (!m_overlaySource.isNull() && m_overlaySource.hasAlphaChannel())
+        prepareOverlay(QImage(m_overlaySource));
 }
 
 // A fresh copy of the base to blend into. A new picture of this size costs more in page faults than

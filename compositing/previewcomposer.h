@@ -4,6 +4,7 @@
 
 #include "compositing/blendkernel.h"
 
+#include <QByteArray>
 #include <QImage>
 
 class PictureRowSource;
@@ -20,9 +21,14 @@ class PreviewComposer
 public:
     // The pictures as loaded; each is flattened over white into 24 bits once, here (the overlay
     // only while its transparency is not kept). A picture handed over with std::move and held
-    // nowhere else is converted in its own memory.
-    void setBase(QImage picture);
-    void setOverlay(QImage picture);
+    // nowhere else is converted in its own memory. iccProfile names the picture's colours (empty:
+    // sRGB): the blend happens in the base's colours, so an overlay in other colours is converted
+    // into them (ConvertColours) before it is blended, and again when the base changes.
+    void setBase(QImage picture, const QByteArray &iccProfile = {});
+    void setOverlay(QImage picture, const QByteArray &iccProfile = {});
+
+    // The colours of base() and of every composed picture: the base's profile, empty for sRGB.
+    const QByteArray &baseProfile() const { return m_baseProfile; }
 
     // Whether the overlay's own transparency takes part in the blend (BlendBitmap24KeepAlpha)
     // instead of the overlay being drawn over white first. Off by default; an overlay without
@@ -44,7 +50,7 @@ public:
     QImage takeComposed(const SliderPositions &sliders, double zoomFactor);
 
     // takeComposed() with an overlay that is never whole in memory: each row is blended as it is
-    // read. The base must be set; a set overlay is dropped. The result is takeComposed()'s with
+    // read. The base must be set; a set overlay is dropped. The rows must be in the base's colours. The result is takeComposed()'s with
     // that overlay set (it has no transparency). Errors from reading pass on.
     QImage takeComposedFromRows(PictureRowSource &overlay, const SliderPositions &sliders, double zoomFactor);
 
@@ -62,10 +68,18 @@ private:
     QImage blendTarget() const;
     void stretchOverlay(qint64 width, qint64 height) const;
 
+    // The overlay made ready to blend from the picture as loaded.
+    void prepareOverlay(QImage picture);
+
     QImage m_base;
-    // The overlay as loaded, kept only when it has an alpha channel, to take it apart again when
-    // the option changes.
+    QByteArray m_baseProfile;
+    // The overlay as loaded, kept when it has an alpha channel, to take it apart again when the
+    // option changes, and when it or the base has colours of its own, to convert it afresh for
+    // another base.
     QImage m_overlaySource;
+    QByteArray m_overlayProfile;
+    // The colours m_overlay's pixels are in now.
+    QByteArray m_overlaySpace;
     bool m_keepOverlayAlpha = false;
     QImage m_overlay;
     QImage m_overlayAlpha; // null unless the overlay's transparency is kept and it has some

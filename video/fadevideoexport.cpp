@@ -1,5 +1,7 @@
 #include "video/fadevideoexport.h"
 
+#include "compositing/colourconversion.h"
+
 #include "video/consolerunner.h"
 #include "video/encodercommand.h"
 #include "video/encoderenvironment.h"
@@ -49,7 +51,7 @@ int writeFrames(const FadeVideoJob &job, const FadeVideoHooks &hooks, const QStr
         hooks.setTransparency(transparency);
         hooks.processEvents();
         throwIfCancelled(hooks);
-        const QImage picture = hooks.currentPicture();
+        const QImage picture = ConvertColours(hooks.currentPicture(), job.pictureProfile, {});
         // Stored frames when the disk has room for all of them, decided once the size is known.
         if (!storage)
             storage = frameStorageIn(folder, picture.size(), job.maximum - job.position + 1);

@@ -6,6 +6,7 @@
 
 #include "video/consolelog.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 
@@ -18,6 +19,8 @@ struct FadeVideoJob {
     QString programFolder;   // where an encoder shipped with the program may sit
     int maximum = 250;       // first frame's transparency
     int position = 125;      // last frame's transparency, the user's setting
+    QByteArray pictureProfile; // the colours of the composed pictures (empty: sRGB); frames are
+                               // converted from them to sRGB, which every player shows video in
 };
 
 struct FadeVideoHooks {

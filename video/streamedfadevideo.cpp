@@ -1,6 +1,7 @@
 #include "video/streamedfadevideo.h"
 
 #include "base/translate.h"
+#include "compositing/colourconversion.h"
 #include "platform/consoleprocess.h"
 #include "video/encodercommand.h"
 #include "video/encodercopy.h"
@@ -149,11 +150,12 @@ private:
     std::thread m_thread;    // last, so that it starts once everything it uses exists
 };
 
-QImage frameOf(const FadeVideoHooks &hooks, QSize size)
+QImage frameOf(const FadeVideoJob &job, const FadeVideoHooks &hooks, QSize size)
 {
     QImage frame = hooks.currentPicture();
     if (frame.isNull())
         throw std::runtime_error(Translate(QStringLiteral("There is no picture to encode")).toStdString());
+    frame = ConvertColours(std::move(frame), job.pictureProfile, {});
     if (!size.isEmpty() && frame.size() != size)
         throw std::runtime_error(Translate(QStringLiteral("The picture changed its size during the video")).toStdString());
     if (frame.format() != QImage::Format_BGR888)
@@ -171,7 +173,7 @@ bool StreamFadeVideo(const FadeVideoJob &job, const FadeVideoHooks &hooks, Conso
 
     hooks.setTransparency(job.maximum);
     hooks.processEvents();
-    QImage frame = frameOf(hooks, QSize());
+    QImage frame = frameOf(job, hooks, QSize());
     const QSize size = frame.size();
 
     const auto fail = [&](const QString &problem) {
@@ -210,7 +212,7 @@ bool StreamFadeVideo(const FadeVideoJob &job, const FadeVideoHooks &hooks, Conso
                 break;
             hooks.setTransparency(transparency);
             hooks.processEvents();
-            frame = frameOf(hooks, size);
+            frame = frameOf(job, hooks, size);
         }
         taken = streamer.finish() && taken;
         passOn(streamer.takeOutput());
