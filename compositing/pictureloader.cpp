@@ -13,6 +13,7 @@
 #include "compositing/tiffmessages.h"
 #include "decoder/formatloaders.h"
 
+#include <QColorSpace>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -169,6 +170,10 @@ LoadedPicture readRaster(const QString &fileName, const char *format)
     }
     // A decoder that gave no size in advance is held to the same bound afterwards.
     refuseBeyondSizeBound(fileName, image.width(), image.height());
+    // Qt's readers note a profile they understand in the picture, and its writers would write it
+    // again; the profile travels beside the picture instead, in its normal form.
+    if (image.colorSpace().isValid())
+        image.setColorSpace(QColorSpace());
     return withUsableProfile(fileName, {std::move(image), icc});
 }
 

@@ -17,7 +17,8 @@ namespace {
 [[noreturn]] void cannotRead(const char *reason)
 {
     throw std::runtime_error(
-        Translate(QStringLiteral("the HEIF decoder cannot read it (%1)")).arg(QString::fromUtf8(reason)).toStdString());
+        // libheif's reasons may end in a line break.
+        Translate(QStringLiteral("the HEIF decoder cannot read it (%1)")).arg(QString::fromUtf8(reason).simplified()).toStdString());
 }
 
 void check(const heif_error &error)

@@ -3,6 +3,7 @@
 #include "base/translate.h"
 #include "compositing/picturesizepolicy.h"
 #include "decoder/filebytes.h"
+#include "platform/quietstderr.h"
 
 #include <jxl/decode.h>
 #include <jxl/thread_parallel_runner.h>
@@ -54,7 +55,12 @@ DecodedPicture JxlLoader::load(QIODevice &file) const
     DecodedPicture picture;
     bool alpha = false;
     for (;;) {
-        switch (JxlDecoderProcessInput(d)) {
+        // libjxl prints where it failed in a damaged file ("./lib/jxl/decode.cc:2143: missing
+        // input"); the reason a person needs is in the error this loader throws.
+        JxlDecoderStatus status = JXL_DEC_ERROR;
+        RunWithStandardErrorFiltered([&] { status = JxlDecoderProcessInput(d); },
+                                     [](QByteArrayView line) { return !line.contains("lib/jxl/"); });
+        switch (status) {
         case JXL_DEC_BASIC_INFO: {
             JxlBasicInfo info;
             if (JxlDecoderGetBasicInfo(d, &info) != JXL_DEC_SUCCESS)
