@@ -343,7 +343,7 @@ private Q_SLOTS:
 
         const Prompts::FileDialogOptions &dialog = answers.saveRequests.at(0);
         QCOMPARE(dialog.nameFilters, (QStringList{"Portable Network Graphics (*.png)", "JPEG Image File (*.jpg)",
-                                                  "TIFF Images (*.tif)", "Bitmaps (*.bmp)"}));
+                                                  "TIFF Images (*.tif)", "Bitmaps (*.bmp)", "WebP Image (*.webp)"}));
         QCOMPARE(dialog.selectedFilter, dialog.nameFilters.constFirst());
         QCOMPARE(dialog.defaultSuffix, QStringLiteral("png"));
         QVERIFY(dialog.confirmOverwrite);
@@ -360,7 +360,7 @@ private Q_SLOTS:
         triggerFromEventLoop(exportToImage);
         triggerFromEventLoop(exportToImage); // cancelled: nothing at all
         QCOMPARE(answers.messages.size(), size_t(1));
-        QVERIFY2(answers.messages[0].text.contains(".png, .jpg, .jpeg, .tif, .tiff or .bmp"), qPrintable(answers.messages[0].text));
+        QVERIFY2(answers.messages[0].text.contains(".png, .jpg, .jpeg, .tif, .tiff, .bmp or .webp"), qPrintable(answers.messages[0].text));
         QVERIFY(!QFile::exists(dir.filePath("export.gif")));
 
         // No overlap, no preview: said before any dialog opens.

@@ -42,6 +42,9 @@ TEST(CommandLine, OptionsInAnyPlaceAndEitherForm)
     EXPECT_EQ(dashed.base, u"-base.png");
     EXPECT_EQ(dashed.overlay, u"--zoom");
     EXPECT_EQ(dashed.output, u"clip");
+
+    EXPECT_EQ(parseCommandLine(words("compose a.heic b.jxl -o c.webp")).quality, 0);
+    EXPECT_EQ(parseCommandLine(words("compose a.heic b.jxl --quality=100 -o c.webp")).quality, 100);
 }
 
 TEST(CommandLine, HelpAndVersion)
@@ -49,7 +52,7 @@ TEST(CommandLine, HelpAndVersion)
     EXPECT_EQ(parseCommandLine(words("--help")).command, CliCommand::Help);
     EXPECT_EQ(parseCommandLine(words("compose a.png --zoom 0 -h")).command, CliCommand::Help);
     EXPECT_EQ(parseCommandLine(words("--version")).command, CliCommand::Version);
-    for (const char *option : {"-o, --output OUT", "--keep-alpha", "--transparency T", "--zoom Z", "--x X", "--y Y", "--help", "--version"})
+    for (const char *option : {"-o, --output OUT", "--keep-alpha", "--quality Q", "--transparency T", "--zoom Z", "--x X", "--y Y", "--help", "--version"})
         EXPECT_TRUE(helpText().contains(QString::fromUtf8(option))) << option;
 }
 
@@ -88,11 +91,13 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{"compose a.png b.png -o c.png --zoom", "--zoom needs a value"},
                     UsageCase{"compose a.png b.png -o c.png --scale 2", "unknown option \"--scale\""},
                     UsageCase{"compose a.png b.png -o c.png --keep-alpha=1", "--keep-alpha takes no value"},
+                    UsageCase{"compose a.png b.png -o c.webp --quality 0", "--quality takes a whole number from 1 to 100, not \"0\""},
+                    UsageCase{"compose a.png b.png -o c.webp --quality=101", "from 1 to 100, not \"101\""},
                     UsageCase{"compose a.png -o c.png", "two pictures are needed"},
                     UsageCase{"compose a.png b.png c.png -o d.png", "two pictures are needed"},
                     UsageCase{"compose a.png b.png", "output file is missing"},
                     UsageCase{"compose a.png b.png --output=", "--output needs a file name"},
-                    UsageCase{"compose a.png b.png -o c.gif", "\"c.gif\" must end in .png, .jpg, .jpeg, .bmp, .tif or .tiff"},
+                    UsageCase{"compose a.png b.png -o c.gif", "\"c.gif\" must end in .png, .jpg, .jpeg, .bmp, .tif, .tiff or .webp"},
                     UsageCase{"compose a.png b.png -o picture", "must end in"}));
 
 } // namespace

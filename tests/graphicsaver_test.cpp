@@ -228,7 +228,7 @@ TEST_F(GraphicSaverTest, OnlyTheExtensionDecidesInAnyCase)
 TEST_F(GraphicSaverTest, SavesThatCannotWorkSaySoAndWriteNothing)
 {
     const std::string unknown = saveError(pattern(8, 8), "gif", path("a.gif"));
-    EXPECT_NE(unknown.find(".png, .jpg, .jpeg, .tif, .tiff or .bmp"), std::string::npos) << unknown;
+    EXPECT_NE(unknown.find(".png, .jpg, .jpeg, .tif, .tiff, .bmp or .webp"), std::string::npos) << unknown;
     const std::string empty = saveError(QImage(), "png", path("empty.png"));
     EXPECT_NE(empty.find("no picture"), std::string::npos) << empty;
     EXPECT_TRUE(QDir(dir.path()).isEmpty());
@@ -285,7 +285,7 @@ TEST_F(GraphicSaverTest, FailedSaveLeavesTheExistingFileAndNoLeftovers)
 TEST(ExportPictureFilters, PngFirst)
 {
     const QStringList expected = {"Portable Network Graphics (*.png)", "JPEG Image File (*.jpg)",
-                                  "TIFF Images (*.tif)", "Bitmaps (*.bmp)"};
+                                  "TIFF Images (*.tif)", "Bitmaps (*.bmp)", "WebP Image (*.webp)"};
     EXPECT_EQ(exportPictureFilters(), expected);
 }
 

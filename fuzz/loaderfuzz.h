@@ -1,0 +1,33 @@
+#pragma once
+// What every format loader's fuzz target checks: a file is either refused with a reason, or read
+// into an upright picture of the kinds the contract names, within the size policy.
+
+#include "compositing/picturesizepolicy.h"
+#include "decoder/formatloader.h"
+#include "fuzzcheck.h"
+
+#include <QBuffer>
+#include <QByteArray>
+
+#include <stdexcept>
+
+// Pictures the header says are larger than this are left out: the run is about the reader, not
+// about memory (the size policy's own bound is checked by the loader before it decodes).
+inline constexpr qint64 FuzzedPicturePixels = 4'000'000;
+
+inline void CheckLoader(const FormatLoader &loader, QByteArray bytes)
+{
+    if (!loader.recognises(QByteArrayView(bytes).first(qMin<qsizetype>(bytes.size(), 64))))
+        return;
+    QBuffer file(&bytes);
+    file.open(QIODevice::ReadOnly);
+    try {
+        const DecodedPicture picture = loader.load(file);
+        FUZZ_CHECK(!picture.image.isNull());
+        FUZZ_CHECK(PictureSizeProblem(picture.image.width(), picture.image.height()).isEmpty());
+        const QImage::Format format = picture.image.format();
+        FUZZ_CHECK(format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 || format == QImage::Format_Grayscale8);
+    } catch (const std::runtime_error &error) {
+        FUZZ_CHECK(*error.what() != '\0');
+    }
+}
