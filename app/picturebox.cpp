@@ -1,6 +1,7 @@
 #include "app/picturebox.h"
 
 #include "compositing/colourconversion.h"
+#include "compositing/colourprofile.h"
 #include "compositing/displayscaler.h"
 #include "windowkit/screenprofile.h"
 
@@ -45,7 +46,11 @@ void PictureBox::paintEvent(QPaintEvent *)
     if (m_scaled.isNull()) {
         const QSize devicePixels = (QSizeF(target.size()) * ratio).toSize();
         // Only the display copy is converted: a few hundred pixels a side, whatever the picture's size.
-        m_scaled = QPixmap::fromImage(ConvertColours(ScaleForDisplay(m_picture, devicePixels), m_profile, ScreenProfile(screen())));
+        // A screen profile no picture could be shown in counts as none.
+        QByteArray screenColours = ScreenProfile(screen());
+        if (KindOfProfile(screenColours) != ProfileKind::Rgb)
+            screenColours.clear();
+        m_scaled = QPixmap::fromImage(ConvertColours(ScaleForDisplay(m_picture, devicePixels), m_profile, UsableProfile(screenColours)));
         m_scaled.setDevicePixelRatio(ratio);
     }
     QPainter painter(this);

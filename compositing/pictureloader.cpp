@@ -4,6 +4,7 @@
 #include "compositing/cmykjpegreader.h"
 #include "compositing/colourconversion.h"
 #include "compositing/colourprofile.h"
+#include "compositing/contentformats.h"
 #include "compositing/declaredpicturesize.h"
 #include "compositing/embeddedprofile.h"
 #include "compositing/jpegrowsource.h"
@@ -11,7 +12,6 @@
 #include "compositing/picturesizepolicy.h"
 #include "compositing/pngreader.h"
 #include "compositing/tiffmessages.h"
-#include "decoder/formatloaders.h"
 
 #include <QColorSpace>
 #include <QFile>
@@ -178,11 +178,10 @@ LoadedPicture readRaster(const QString &fileName, const char *format)
 }
 
 // A format known by its content, through its loader.
-LoadedPicture readWithLoader(const QString &fileName, QFile &file, const FormatLoader &loader)
+LoadedPicture readContentFormat(const QString &fileName, QFile &file)
 {
     try {
-        DecodedPicture decoded = loader.load(file);
-        return withUsableProfile(fileName, {std::move(decoded.image), std::move(decoded.iccProfile)});
+        return withUsableProfile(fileName, LoadContentFormat(file));
     } catch (const std::runtime_error &error) {
         failToLoad(fileName, QString::fromUtf8(error.what()));
     }
@@ -331,8 +330,8 @@ LoadedPicture LoadPictureWithProfile(const QString &fileName)
     if (!isFolder) {
         QFile file(fileName);
         if (file.open(QIODevice::ReadOnly)) {
-            if (const FormatLoader *loader = FormatLoaderFor(file.peek(FormatHeadBytes)))
-                return readWithLoader(fileName, file, *loader);
+            if (IsContentFormat(file.peek(ContentFormatHeadBytes)))
+                return readContentFormat(fileName, file);
         } else if (known && known->decoder == Decoder::FormatLoader) {
             failToLoad(fileName, file.errorString());
         }

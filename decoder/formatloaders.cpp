@@ -1,8 +1,14 @@
 #include "decoder/formatloaders.h"
 
+#include "compositing/contentformats.h"
+
 #include "decoder/heifloader.h"
 #include "decoder/jxlloader.h"
 #include "decoder/webploader.h"
+
+#include <QIODevice>
+
+#include <stdexcept>
 
 namespace {
 
@@ -20,4 +26,18 @@ const FormatLoader *FormatLoaderFor(QByteArrayView head)
             return loader;
     }
     return nullptr;
+}
+
+bool IsContentFormat(QByteArrayView head)
+{
+    return FormatLoaderFor(head) != nullptr;
+}
+
+LoadedPicture LoadContentFormat(QIODevice &file)
+{
+    const FormatLoader *loader = FormatLoaderFor(file.peek(FormatHeadBytes));
+    if (!loader)
+        throw std::runtime_error("it is in no format known by its content");
+    DecodedPicture decoded = loader->load(file);
+    return {std::move(decoded.image), std::move(decoded.iccProfile)};
 }

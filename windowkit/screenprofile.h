@@ -5,5 +5,6 @@
 
 class QScreen;
 
-// The ICC profile the desktop's colour manager set for screen, or empty (sRGB) when none is known.
+// The ICC profile the desktop's colour manager set for screen, as it stands, or empty when none
+// is known (sRGB).
 QByteArray ScreenProfile(const QScreen *screen);

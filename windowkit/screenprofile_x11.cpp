@@ -1,7 +1,5 @@
 #include "windowkit/screenprofile.h"
 
-#include "compositing/colourprofile.h"
-
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -37,6 +35,5 @@ QByteArray ScreenProfile(const QScreen *screen)
     if (reply->format == 8)
         icc = QByteArray(static_cast<const char *>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
     std::free(reply);
-    // A profile no picture could be shown in counts as none.
-    return KindOfProfile(icc) == ProfileKind::Rgb ? UsableProfile(icc) : QByteArray();
+    return icc;
 }
