@@ -38,6 +38,6 @@ _zentrova_cli()
         return
     fi
 
-    _filedir '@(gif|png|jpg|jpeg|bmp|ico|emf|wmf|tif|tiff|GIF|PNG|JPG|JPEG|BMP|ICO|EMF|WMF|TIF|TIFF)'
+    _filedir '@(gif|png|jpg|jpeg|bmp|ico|emf|wmf|tif|tiff|heic|heif|avif|webp|jxl|GIF|PNG|JPG|JPEG|BMP|ICO|EMF|WMF|TIF|TIFF|HEIC|HEIF|AVIF|WEBP|JXL)'
 } &&
     complete -F _zentrova_cli zentrova-cli
