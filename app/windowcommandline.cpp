@@ -46,7 +46,8 @@ QString windowHelpText()
         "Qt's own options, such as -platform or -style, are understood as well; \"--\" ends the options.\n"
         "\n"
         "Pictures are read by their extension: .gif, .png, .jpg, .jpeg, .bmp, .ico, .emf, .wmf,\n"
-        ".tif and .tiff. zentrova-cli makes the same blend without a window.\n"
+        ".tif and .tiff; HEIC/HEIF, AVIF, WebP and JPEG XL pictures by their content. zentrova-cli\n"
+        "makes the same blend without a window.\n"
         "\n"
         "Exit status: 0 when the window was closed, 2 when the command line is wrong.\n"));
 }

@@ -72,7 +72,9 @@ DecodedPicture JxlLoader::load(QIODevice &file) const
             // The decoder turns the picture upright: orientations 5 to 8 swap its sides.
             const bool swapped = info.orientation >= JXL_ORIENT_TRANSPOSE;
             picture.image = QImage(int(swapped ? info.ysize : info.xsize), int(swapped ? info.xsize : info.ysize),
-                                   alpha ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888);
+                                   !alpha                     ? QImage::Format_RGBX8888
+                                   : info.alpha_premultiplied ? QImage::Format_RGBA8888_Premultiplied
+                                                              : QImage::Format_RGBA8888);
             if (picture.image.isNull())
                 throw std::runtime_error(Translate(QStringLiteral("there is not enough memory for it")).toStdString());
             break;
