@@ -178,7 +178,7 @@ TEST_F(PictureLoaderTest, UnknownExtensionNamesTheExtensionAsWritten)
         std::string message;
     } cases[] = {
         {path("picture.TgA"), "Unknown picture file extension (.TgA)"},
-        {path("missing.webp"), "Unknown picture file extension (.webp)"},
+        {path("missing.xcf"), "Unknown picture file extension (.xcf)"},
         {path("noextension"), "Unknown picture file extension (.)"},
         {path("folder"), "Unknown picture file extension (.)"},
         {path("folder.png"), "Unknown picture file extension (.)"},
@@ -447,7 +447,7 @@ TEST_F(PictureLoaderTest, JpegRowsAreTheRowsOfTheLoadedPicture)
 TEST(OpenPictureFilters, AllFirstThenOneEntryPerExtension)
 {
     const QStringList expected = {
-        "All (*.gif *.png *.jpg *.jpeg *.bmp *.ico *.emf *.wmf *.tif *.tiff)",
+        "All (*.gif *.png *.jpg *.jpeg *.bmp *.ico *.emf *.wmf *.tif *.tiff *.heic *.heif *.avif *.webp *.jxl)",
         "GIF Image (*.gif)",
         "Portable Network Graphics (*.png)",
         "JPEG Image File (*.jpg)",
@@ -458,6 +458,11 @@ TEST(OpenPictureFilters, AllFirstThenOneEntryPerExtension)
         "Metafiles (*.wmf)",
         "TIFF Images (*.tif)",
         "TIFF Images (*.tiff)",
+        "HEIF Images (*.heic)",
+        "HEIF Images (*.heif)",
+        "AVIF Images (*.avif)",
+        "WebP Images (*.webp)",
+        "JPEG XL Images (*.jxl)",
     };
     EXPECT_EQ(openPictureFilters(), expected);
 }
