@@ -2,6 +2,7 @@
 
 #include "compositing/contentformats.h"
 
+#include "decoder/avifloader.h"
 #include "decoder/heifloader.h"
 #include "decoder/jxlloader.h"
 #include "decoder/webploader.h"
@@ -12,10 +13,12 @@
 
 namespace {
 
+// AVIF before the other HEIF pictures: libavif reads it several times faster than libheif.
+const AvifLoader avif;
 const HeifLoader heif;
 const WebpLoader webp;
 const JxlLoader jxl;
-const FormatLoader *const loaders[] = {&heif, &webp, &jxl};
+const FormatLoader *const loaders[] = {&avif, &heif, &webp, &jxl};
 
 } // namespace
 

@@ -172,7 +172,7 @@ TEST_F(ColourManagement, NclxColoursBecomeAProfile)
     const QString avif = path(QStringLiteral("p3.avif"));
     ASSERT_EQ(runProgram(QStringLiteral("avifenc"), {QStringLiteral("-l"), QStringLiteral("--cicp"), QStringLiteral("12/13/0"), source, avif}).exitCode, 0);
     const QString raw = path(QStringLiteral("raw.png"));
-    ASSERT_EQ(runProgram(QStringLiteral("heif-convert"), {avif, raw}).exitCode, 0);
+    ASSERT_EQ(runProgram(QStringLiteral("avifdec"), {avif, raw}).exitCode, 0);
     const QString out = path(QStringLiteral("p3 out.png"));
     compose(avif, avif, out);
     const QByteArray carried = profileInFile(out);

@@ -34,7 +34,7 @@ const QList<Format> &formats()
     static const QList<Format> list = {
         {"WebP", "webp", {"cwebp", "-quiet", "-q", "80", "{in}", "-o", "{out}"}, {"dwebp", "-quiet", "{in}", "-o", "{out}"}},
         {"HEIC", "heic", {"heif-enc", "-q", "80", "{in}", "-o", "{out}"}, {"heif-convert", "{in}", "{out}"}},
-        {"AVIF", "avif", {"avifenc", "-s", "8", "{in}", "{out}"}, {"heif-convert", "{in}", "{out}"}},
+        {"AVIF", "avif", {"avifenc", "-s", "8", "{in}", "{out}"}, {"avifdec", "{in}", "{out}"}},
         {"JPEG XL", "jxl", {"cjxl", "{in}", "{out}", "-q", "90"}, {"djxl", "{in}", "{out}"}},
     };
     return list;
@@ -148,9 +148,9 @@ TEST_F(FormatLoaders, EachFormatAsBaseAndOverlayMatchesItsOwnDecoder)
     const QList<Reference> references = {
         {"WebP", "dwebp", formats()[0].decode, 0},
         {"HEIC", "heif-convert", formats()[1].decode, 0},
-        {"AVIF", "heif-convert", formats()[2].decode, 0},
-        // libavif turns YUV into RGB with its own rounding (libyuv): a fraction of a level apart.
-        {"AVIF", "avifdec", {"avifdec", "{in}", "{out}"}, 1},
+        {"AVIF", "avifdec", formats()[2].decode, 0},
+        // libheif turns YUV into RGB with its own rounding: a fraction of a level from libavif's.
+        {"AVIF", "heif-convert", {"heif-convert", "{in}", "{out}"}, 1},
         {"JPEG XL", "djxl", formats()[3].decode, 0},
     };
     std::printf("%-8s %-13s %-22s %-22s\n", "format", "decoder", "as base: mean / max", "as overlay: mean / max");
@@ -205,14 +205,18 @@ TEST_F(FormatLoaders, PicturesAreTurnedUpright)
     const QString source = path(QStringLiteral("turn.png"));
     writeTestImage(photo(40, 24, false), source);
 
-    // AVIF's irot box (a quarter turn anticlockwise), which heif-convert applies too.
+    // AVIF's irot (a quarter turn anticlockwise) and imir (top and bottom exchanged) boxes:
+    // avifdec gives the picture as stored, heif-convert applies them.
     const QString avif = path(QStringLiteral("turned.avif"));
     runTool({QStringLiteral("avifenc"), QStringLiteral("--irot"), QStringLiteral("1"), QStringLiteral("--imir"), QStringLiteral("0"),
              QStringLiteral("{in}"), QStringLiteral("{out}")},
             source, avif);
-    const QImage avifExpected = decodedByItsTool(formats()[2].decode, avif);
+    const QImage avifStored = decodedByItsTool(formats()[2].decode, avif);
+    const QImage avifExpected = avifStored.transformed(QTransform().rotate(-90)).mirrored(false, true);
     ASSERT_EQ(avifExpected.size(), QSize(24, 40));
     EXPECT_TRUE(samePixels(LoadPicture(avif), avifExpected));
+    EXPECT_EQ(decodedByItsTool({QStringLiteral("heif-convert"), QStringLiteral("{in}"), QStringLiteral("{out}")}, avif).size(),
+              avifExpected.size());
 
     // A WebP's EXIF orientation 6: the stored picture is shown a quarter turn clockwise.
     const QString webp = encoded(formats()[0], source, QStringLiteral("plain"));

@@ -101,7 +101,7 @@ private Q_SLOTS:
         } formats[] = {
             {"photo.webp", {"cwebp", "-quiet", "-q", "80", source, "-o", dir.filePath("photo.webp")}, {"dwebp", "-quiet", dir.filePath("photo.webp"), "-o", dir.filePath("webp.png")}},
             {"photo.heic", {"heif-enc", "-q", "80", source, "-o", dir.filePath("photo.heic")}, {"heif-convert", dir.filePath("photo.heic"), dir.filePath("heic.png")}},
-            {"photo.avif", {"avifenc", "-s", "8", source, dir.filePath("photo.avif")}, {"heif-convert", dir.filePath("photo.avif"), dir.filePath("avif.png")}},
+            {"photo.avif", {"avifenc", "-s", "8", source, dir.filePath("photo.avif")}, {"avifdec", dir.filePath("photo.avif"), dir.filePath("avif.png")}},
             {"photo.jxl", {"cjxl", source, dir.filePath("photo.jxl"), "-q", "90"}, {"djxl", dir.filePath("photo.jxl"), dir.filePath("jxl.png")}},
         };
         for (const auto &format : formats) {
