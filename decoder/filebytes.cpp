@@ -6,20 +6,39 @@
 
 #include <stdexcept>
 
+namespace {
+
+[[noreturn]] void tooLarge()
+{
+    throw std::runtime_error(
+        Translate(QStringLiteral("it is too large: the limit is %1 bytes")).arg(MaxCompressedPictureBytes).toStdString());
+}
+
+} // namespace
+
 QByteArray ReadWholeFile(QIODevice &file)
 {
-    if (!file.isSequential() && file.size() > MaxCompressedPictureBytes)
-        throw std::runtime_error(Translate(QStringLiteral("it is too large: %1 bytes, the limit is %2 bytes"))
-                                     .arg(file.size())
-                                     .arg(MaxCompressedPictureBytes)
-                                     .toStdString());
-    if (!file.isSequential())
-        file.seek(0);
-    QByteArray bytes = file.read(MaxCompressedPictureBytes + 1);
-    if (bytes.isEmpty() && !file.errorString().isEmpty() && !file.atEnd())
-        throw std::runtime_error(file.errorString().toStdString());
-    if (bytes.size() > MaxCompressedPictureBytes)
-        throw std::runtime_error(
-            Translate(QStringLiteral("it is too large: the limit is %1 bytes")).arg(MaxCompressedPictureBytes).toStdString());
+    if (!file.isSequential()) {
+        // Exactly the file's size: asking for the bound would have Qt set aside that much first.
+        const qint64 size = file.size();
+        if (size > MaxCompressedPictureBytes)
+            tooLarge();
+        if (!file.seek(0))
+            throw std::runtime_error(file.errorString().toStdString());
+        QByteArray bytes = file.read(size);
+        if (bytes.size() != size)
+            throw std::runtime_error(file.errorString().isEmpty() ? Translate(QStringLiteral("it cannot be read whole")).toStdString()
+                                                                  : file.errorString().toStdString());
+        return bytes;
+    }
+    QByteArray bytes;
+    for (;;) {
+        const QByteArray piece = file.read(1 << 20);
+        if (piece.isEmpty())
+            break;
+        bytes += piece;
+        if (bytes.size() > MaxCompressedPictureBytes)
+            tooLarge();
+    }
     return bytes;
 }
