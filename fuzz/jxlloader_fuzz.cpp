@@ -3,6 +3,7 @@
 
 #include "decoder/jxlloader.h"
 #include "loaderfuzz.h"
+#include "platform/quietstderr.h"
 
 #include <jxl/decode.h>
 
@@ -20,7 +21,10 @@ qint64 declaredPixels(const std::uint8_t *data, std::size_t size)
         || JxlDecoderSetInput(decoder.get(), data, size) != JXL_DEC_SUCCESS)
         return 0;
     JxlDecoderCloseInput(decoder.get());
-    if (JxlDecoderProcessInput(decoder.get()) != JXL_DEC_BASIC_INFO || JxlDecoderGetBasicInfo(decoder.get(), &info) != JXL_DEC_SUCCESS)
+    // As in the loader, libjxl's own lines about a damaged header stay off standard error.
+    JxlDecoderStatus status = JXL_DEC_ERROR;
+    RunWithStandardErrorFiltered([&] { status = JxlDecoderProcessInput(decoder.get()); }, [](QByteArrayView) { return false; });
+    if (status != JXL_DEC_BASIC_INFO || JxlDecoderGetBasicInfo(decoder.get(), &info) != JXL_DEC_SUCCESS)
         return 0;
     return qint64(info.xsize) * info.ysize;
 }

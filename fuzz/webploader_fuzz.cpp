@@ -17,9 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     const WebPData whole{data, size};
     if (WebPDemuxer *demuxer = WebPDemuxPartial(&whole, nullptr)) {
-        const qint64 canvas = qint64(WebPDemuxGetI(demuxer, WEBP_FF_CANVAS_WIDTH)) * WebPDemuxGetI(demuxer, WEBP_FF_CANVAS_HEIGHT);
+        // Each side below 2^32: their product fits an unsigned 64-bit number.
+        const quint64 canvas = quint64(WebPDemuxGetI(demuxer, WEBP_FF_CANVAS_WIDTH)) * WebPDemuxGetI(demuxer, WEBP_FF_CANVAS_HEIGHT);
         WebPDemuxDelete(demuxer);
-        if (canvas > FuzzedPicturePixels)
+        if (canvas > quint64(FuzzedPicturePixels))
             return 0;
     }
     CheckLoader(WebpLoader(), QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
