@@ -102,27 +102,27 @@ void fail(const std::string &what)
 
 } // namespace
 
-QByteArray adobeRgbProfile()
+QByteArray madeAdobeRgbProfile()
 {
     return rgbProfile(d65, {{0.64, 0.33, 1}, {0.21, 0.71, 1}, {0.15, 0.06, 1}}, cmsBuildGamma(nullptr, 563.0 / 256));
 }
 
-QByteArray displayP3Profile()
+QByteArray madeDisplayP3Profile()
 {
     return rgbProfile(d65, {{0.680, 0.320, 1}, {0.265, 0.690, 1}, {0.150, 0.060, 1}}, srgbCurve());
 }
 
-QByteArray proPhotoProfile()
+QByteArray madeProPhotoProfile()
 {
     return rgbProfile(d50, {{0.7347, 0.2653, 1}, {0.1596, 0.8404, 1}, {0.0366, 0.0001, 1}}, cmsBuildGamma(nullptr, 1.8));
 }
 
-QByteArray srgbProfile()
+QByteArray madeSrgbProfile()
 {
     return saved(cmsCreate_sRGBProfile());
 }
 
-QByteArray greyProfile()
+QByteArray madeGreyProfile()
 {
     cmsToneCurve *curve = cmsBuildGamma(nullptr, 1.8);
     cmsHPROFILE profile = cmsCreateGrayProfile(cmsD50_xyY(), curve);
@@ -130,7 +130,7 @@ QByteArray greyProfile()
     return saved(profile);
 }
 
-QByteArray cmykProfile()
+QByteArray madeCmykProfile()
 {
     cmsHPROFILE srgb = cmsCreate_sRGBProfile();
     cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
@@ -420,4 +420,40 @@ PictureDifference differenceOf(const QImage &a, const QImage &b)
     }
     difference.mean = sum / (3.0 * x.width() * x.height());
     return difference;
+}
+
+QByteArray adobeRgbProfile()
+{
+    static const QByteArray profile = madeAdobeRgbProfile();
+    return profile;
+}
+
+QByteArray displayP3Profile()
+{
+    static const QByteArray profile = madeDisplayP3Profile();
+    return profile;
+}
+
+QByteArray proPhotoProfile()
+{
+    static const QByteArray profile = madeProPhotoProfile();
+    return profile;
+}
+
+QByteArray srgbProfile()
+{
+    static const QByteArray profile = madeSrgbProfile();
+    return profile;
+}
+
+QByteArray greyProfile()
+{
+    static const QByteArray profile = madeGreyProfile();
+    return profile;
+}
+
+QByteArray cmykProfile()
+{
+    static const QByteArray profile = madeCmykProfile();
+    return profile;
 }

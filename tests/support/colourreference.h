@@ -7,7 +7,8 @@
 #include <QImage>
 #include <QString>
 
-// Profiles made with Little CMS from their published primaries, white points and curves.
+// Profiles made with Little CMS from their published primaries, white points and curves, once
+// per test program: a profile's header holds the time it was made.
 QByteArray adobeRgbProfile();
 QByteArray displayP3Profile();
 QByteArray proPhotoProfile();
