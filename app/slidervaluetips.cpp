@@ -4,6 +4,7 @@
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <QTimer>
 #include <QToolTip>
 
 QString sliderValueText(const QString &caption, int value, const QString &unit)
@@ -32,8 +33,12 @@ bool SliderValueTip::eventFilter(QObject *watched, QEvent *event)
     // as the mouse's hover tip does.
     if (watched == m_slider && event->type() == QEvent::FocusIn) {
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        // Shown once the focus has moved: a tip hides itself on every focus event that follows.
         if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason)
-            showAtHandle(m_slider->value());
+            QTimer::singleShot(0, this, [this] {
+                if (m_slider->hasFocus())
+                    showAtHandle(m_slider->value());
+            });
     }
     return QObject::eventFilter(watched, event);
 }
