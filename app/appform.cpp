@@ -15,6 +15,7 @@
 #include "base/translate.h"
 #include "app/videoexportcontroller.h"
 #include "app/windowplacement.h"
+#include "app/workfoldercleanup.h"
 #include "base/workfolder.h"
 #include "windowkit/zentrovaapplication.h"
 #include "compositing/graphicsaver.h"
@@ -31,6 +32,7 @@
 #include <QCursor>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMimeData>
@@ -139,10 +141,11 @@ TAppForm::TAppForm(const UpdateCheckConfig &checkConfig, QWidget *parent)
 
     // The design's client area (577 × 431) holds the status bar but not the menu bar.
     ui->StatusBar1->setFixedHeight(19);
-    // The status bar's one panel, 50 pixels wide.
+    // The status bar's one panel: at least 50 pixels wide, wider for a text that needs it. It may
+    // still shrink to 50 in a narrow window, so a long text never widens the window itself.
     m_statusPanel = new QLabel(ui->StatusBar1);
     m_statusPanel->setObjectName(QStringLiteral("StatusPanel1"));
-    m_statusPanel->setFixedWidth(50);
+    m_statusPanel->setMinimumWidth(50);
     ui->StatusBar1->addWidget(m_statusPanel);
     resize(577, 431 + ui->MainMenu1->sizeHint().height());
     new WindowPlacement(this, m_remembered);
@@ -193,8 +196,8 @@ TAppForm::TAppForm(const UpdateCheckConfig &checkConfig, QWidget *parent)
         ZentrovaApplication::showError(QString::fromUtf8(error.what()));
     }
 
-    // After FormCreate: the remembered choice lives in the store named after the product.
-    const bool keepOverlayAlpha = OverlayAlphaSetting(ProductTitle(), m_checkConfig.settingsFolder).load();
+    // After FormCreate: earlier versions kept the choice in the store named after the product.
+    const bool keepOverlayAlpha = OverlayAlphaSetting(m_remembered, ProductTitle(), m_checkConfig.settingsFolder).load();
     ui->KeepOverlayAlpha1->setChecked(keepOverlayAlpha);
     m_composer.setKeepOverlayAlpha(keepOverlayAlpha);
     new PreviewPlacement(ui->Image3, ui->TrackBar2, ui->TrackBar3, ui->TrackBar4, [this] { return m_composer.base().size(); });
@@ -226,6 +229,10 @@ void TAppForm::FormCreate()
                                            identity.companyName, identity.productName,
                                            QString::fromUtf8(BuildConfig::InstalledProgramFolder));
     setAppIdentity(identity);
+    QStringList leftoverFolders{identity.workFolder};
+    if (const QString lastVideo = m_remembered.videoExportFile(); !lastVideo.isEmpty())
+        leftoverFolders.append(QFileInfo(lastVideo).absolutePath());
+    m_leftoverCleanup = std::make_unique<WorkFolderCleanup>(leftoverFolders);
     Resetle();
 }
 
@@ -501,7 +508,7 @@ void TAppForm::KeepOverlayAlpha1Click()
     const bool keep = ui->KeepOverlayAlpha1->isChecked();
     m_composer.setKeepOverlayAlpha(keep);
     AlphaBlendYap();
-    OverlayAlphaSetting(ProductTitle(), m_checkConfig.settingsFolder).save(keep);
+    OverlayAlphaSetting(m_remembered, ProductTitle(), m_checkConfig.settingsFolder).save(keep);
 }
 
 void TAppForm::TimerCheckerTimer()

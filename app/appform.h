@@ -22,6 +22,7 @@ class QSlider;
 class PictureBox;
 class TNewVer;
 class VideoExportController;
+class WorkFolderCleanup;
 
 class TAppForm : public QMainWindow
 {
@@ -76,6 +77,8 @@ public:
     SliderPositions sliderPositions() const;
     // What the preview box shows: Format_BGR888, null when empty.
     QImage previewPicture() const;
+    // The status bar's panel.
+    void setStatusText(const QString &text);
 
     QTimer *Timer1 = nullptr;
     QTimer *TimerChecker = nullptr;
@@ -97,7 +100,6 @@ Q_SIGNALS:
     void previewComposed();
 
 private:
-    void setStatusText(const QString &text);
     // Turns off the sliders and the commands that load pictures or export while an export is running.
     void setExportCommandsEnabled(bool enabled);
 
@@ -113,4 +115,6 @@ private:
     bool CheckerStarted = false;
     // Shared with the worker, which may outlive this window.
     std::shared_ptr<CheckState> m_check;
+    // Removes what earlier runs left in the work folder; the window waits for it only as it goes.
+    std::unique_ptr<WorkFolderCleanup> m_leftoverCleanup;
 };
