@@ -8,6 +8,7 @@
 #include "app/keyboardaccess.h"
 #include "app/overlayalphasetting.h"
 #include "app/picturebox.h"
+#include "app/pictureloadcontroller.h"
 #include "app/previewplacement.h"
 #include "base/programidentity.h"
 #include "windowkit/prompts.h"
@@ -19,7 +20,7 @@
 #include "windowkit/zentrovaapplication.h"
 #include "compositing/graphicsaver.h"
 #include "compositing/nearestinteger.h"
-#include "compositing/pictureloader.h"
+#include "compositing/pictureloader.h" // the open dialog's filters
 #include "online/checker.h"
 #include "online/windows/feedbackform.h"
 #include "online/windows/newverwindow.h"
@@ -180,6 +181,15 @@ TAppForm::TAppForm(const UpdateCheckConfig &checkConfig, QWidget *parent)
          [this](const QString &text) { setStatusText(text); }, [this](int value) { ui->TrackBar1->setValue(value); },
          [this] { return previewPicture(); }},
         this);
+    m_pictureLoads = new PictureLoadController(
+        {this, {ui->Image1, ui->Image2}, ui->StatusBar1,
+         [this](PictureSlot slot, const QString &fileName, const QImage &picture) {
+             if (slot == PictureSlot::Base)
+                 ShowLoadedImage1(fileName, picture);
+             else
+                 ShowLoadedImage2(fileName, picture);
+         }},
+        LoadPictureInThisProcess, this);
 
     setBasePicture(QImage(QStringLiteral(":/pictures/sample_base.jpg")));
     setOverlayPicture(QImage(QStringLiteral(":/pictures/sample_overlay.jpg")));
@@ -344,9 +354,16 @@ void TAppForm::LoadImage21Click()
 void TAppForm::LoadImage1(const QString &imageFilename)
 {
     Resetle();
-    // LoadPicture throws before anything is replaced, so a file that fails keeps the old picture,
-    // caption and hint.
-    setBasePicture(LoadPicture(imageFilename));
+    // Nothing is replaced until the picture has loaded completely, so a file that fails keeps the
+    // old picture, caption and hint.
+    m_pictureLoads->load(PictureSlot::Base, imageFilename);
+}
+
+void TAppForm::ShowLoadedImage1(const QString &imageFilename, const QImage &picture)
+{
+    // Again, for the sliders moved while the picture was on its way.
+    Resetle();
+    setBasePicture(picture);
     m_remembered.rememberPicture(imageFilename);
     ui->Label1->setText(imageFilename);
     ui->Label1->setToolTip(imageFilename);
@@ -357,7 +374,13 @@ void TAppForm::LoadImage1(const QString &imageFilename)
 void TAppForm::LoadImage2(const QString &imageFilename)
 {
     Resetle();
-    setOverlayPicture(LoadPicture(imageFilename));
+    m_pictureLoads->load(PictureSlot::Overlay, imageFilename);
+}
+
+void TAppForm::ShowLoadedImage2(const QString &imageFilename, const QImage &picture)
+{
+    Resetle();
+    setOverlayPicture(picture);
     m_remembered.rememberPicture(imageFilename);
     ui->Label2->setText(imageFilename);
     ui->Label2->setToolTip(imageFilename);
@@ -472,6 +495,8 @@ void TAppForm::setExportCommandsEnabled(bool enabled)
                             ui->ExporttoVideo1, ui->KeepOverlayAlpha1})
         action->setEnabled(enabled);
     setAcceptDrops(enabled);
+    // A picture still loading arrives after the export, not half-way through its frames.
+    m_pictureLoads->holdResults(!enabled);
 }
 
 void TAppForm::ExporttoVideo1Click()

@@ -20,6 +20,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QSlider;
 class PictureBox;
+class PictureLoadController;
 class TNewVer;
 class VideoExportController;
 
@@ -51,6 +52,8 @@ public:
     void BitBtn2Click();
     void AddFile1Click();
     void LoadImage21Click();
+    // Reset the sliders and start loading; the picture follows once it has loaded completely, and
+    // an error reaches the error box then.
     void LoadImage1(const QString &imageFilename);
     void LoadImage2(const QString &imageFilename);
     // Offers the drop menu for each dropped file in turn, at the mouse cursor.
@@ -76,6 +79,8 @@ public:
     SliderPositions sliderPositions() const;
     // What the preview box shows: Format_BGR888, null when empty.
     QImage previewPicture() const;
+    // The loads in progress.
+    PictureLoadController *pictureLoads() const { return m_pictureLoads; }
 
     QTimer *Timer1 = nullptr;
     QTimer *TimerChecker = nullptr;
@@ -98,12 +103,16 @@ Q_SIGNALS:
 
 private:
     void setStatusText(const QString &text);
+    // The rest of LoadImage1 and LoadImage2, for a picture that has loaded completely.
+    void ShowLoadedImage1(const QString &imageFilename, const QImage &picture);
+    void ShowLoadedImage2(const QString &imageFilename, const QImage &picture);
     // Turns off the sliders and the commands that load pictures or export while an export is running.
     void setExportCommandsEnabled(bool enabled);
 
     std::unique_ptr<Ui::TAppForm> ui;
     QLabel *m_statusPanel = nullptr;
     VideoExportController *m_videoExport = nullptr;
+    PictureLoadController *m_pictureLoads = nullptr;
     PreviewComposer m_composer;
     double m_zoomFactor = 0;
 
