@@ -182,12 +182,12 @@ TAppForm::TAppForm(const UpdateCheckConfig &checkConfig, QWidget *parent)
          [this] { return previewPicture(); }},
         this);
     m_pictureLoads = new PictureLoadController(
-        {this, {ui->Image1, ui->Image2}, ui->StatusBar1,
-         [this](PictureSlot slot, const QString &fileName, const QImage &picture) {
+        {this, {ui->Image1, ui->Image2}, ui->StatusBar1, [this] { return m_composer.keepsOverlayAlpha(); },
+         [this](PictureSlot slot, const QString &fileName, LoadedPicture picture) {
              if (slot == PictureSlot::Base)
-                 ShowLoadedImage1(fileName, picture);
+                 ShowLoadedImage1(fileName, std::move(picture));
              else
-                 ShowLoadedImage2(fileName, picture);
+                 ShowLoadedImage2(fileName, std::move(picture));
          }},
         LoadPictureInThisProcess, this);
 
@@ -359,11 +359,12 @@ void TAppForm::LoadImage1(const QString &imageFilename)
     m_pictureLoads->load(PictureSlot::Base, imageFilename);
 }
 
-void TAppForm::ShowLoadedImage1(const QString &imageFilename, const QImage &picture)
+void TAppForm::ShowLoadedImage1(const QString &imageFilename, LoadedPicture picture)
 {
     // Again, for the sliders moved while the picture was on its way.
     Resetle();
-    setBasePicture(picture);
+    m_composer.setBase(std::move(picture.composed));
+    ui->Image1->setPicture(picture.picture, picture.displayCopy);
     m_remembered.rememberPicture(imageFilename);
     ui->Label1->setText(imageFilename);
     ui->Label1->setToolTip(imageFilename);
@@ -377,10 +378,11 @@ void TAppForm::LoadImage2(const QString &imageFilename)
     m_pictureLoads->load(PictureSlot::Overlay, imageFilename);
 }
 
-void TAppForm::ShowLoadedImage2(const QString &imageFilename, const QImage &picture)
+void TAppForm::ShowLoadedImage2(const QString &imageFilename, LoadedPicture picture)
 {
     Resetle();
-    setOverlayPicture(picture);
+    m_composer.setOverlay(std::move(picture.composed));
+    ui->Image2->setPicture(picture.picture, picture.displayCopy);
     m_remembered.rememberPicture(imageFilename);
     ui->Label2->setText(imageFilename);
     ui->Label2->setToolTip(imageFilename);

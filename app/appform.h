@@ -21,6 +21,7 @@ class QPushButton;
 class QSlider;
 class PictureBox;
 class PictureLoadController;
+struct LoadedPicture;
 class TNewVer;
 class VideoExportController;
 
@@ -104,8 +105,8 @@ Q_SIGNALS:
 private:
     void setStatusText(const QString &text);
     // The rest of LoadImage1 and LoadImage2, for a picture that has loaded completely.
-    void ShowLoadedImage1(const QString &imageFilename, const QImage &picture);
-    void ShowLoadedImage2(const QString &imageFilename, const QImage &picture);
+    void ShowLoadedImage1(const QString &imageFilename, LoadedPicture picture);
+    void ShowLoadedImage2(const QString &imageFilename, LoadedPicture picture);
     // Turns off the sliders and the commands that load pictures or export while an export is running.
     void setExportCommandsEnabled(bool enabled);
 

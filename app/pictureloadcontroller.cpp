@@ -1,5 +1,6 @@
 #include "app/pictureloadcontroller.h"
 
+#include "app/picturebox.h"
 #include "base/translate.h"
 #include "compositing/pictureloader.h"
 #include "windowkit/errorguard.h"
@@ -21,6 +22,21 @@ QImage LoadPictureInThisProcess(const QString &fileName, std::stop_token)
     return LoadPicture(fileName);
 }
 
+namespace {
+
+// What the window would otherwise do with a new picture on its own thread.
+LoadedPicture readyForTheWindow(QImage picture, PictureSlot slot, bool keepOverlayAlpha, QSize boxSize, qreal ratio)
+{
+    LoadedPicture ready;
+    ready.composed = slot == PictureSlot::Base ? ComposerPicture::forBase(picture)
+                                               : ComposerPicture::forOverlay(picture, keepOverlayAlpha);
+    ready.displayCopy = PictureBox::DisplayCopy(picture, boxSize, ratio);
+    ready.picture = std::move(picture);
+    return ready;
+}
+
+} // namespace
+
 struct PictureLoadController::Worker {
     quint64 id = 0;
     PictureSlot slot = PictureSlot::Base;
@@ -31,6 +47,7 @@ struct PictureLoadController::Worker {
 PictureLoadController::PictureLoadController(Window window, PictureLoadFunction load, QObject *parent)
     : QObject(parent)
     , m_load(std::move(load))
+    , m_keepOverlayAlpha(std::move(window.keepOverlayAlpha))
     , m_loaded(std::move(window.loaded))
     , m_boxes{window.boxes[0], window.boxes[1]}
     , m_statusBar(window.statusBar)
@@ -81,10 +98,17 @@ void PictureLoadController::load(PictureSlot which, const QString &fileName)
     worker->id = ++m_lastWorkerId;
     worker->slot = which;
     worker->fileName = fileName;
-    worker->thread = std::jthread([this, id = worker->id, load = m_load, fileName](std::stop_token abandoned) {
+    const QWidget *box = m_boxes[size_t(which)];
+    const QSize boxSize = box ? box->size() : QSize();
+    const qreal ratio = box ? box->devicePixelRatioF() : 1.0;
+    const bool keepOverlayAlpha = m_keepOverlayAlpha && m_keepOverlayAlpha();
+    worker->thread = std::jthread([this, id = worker->id, load = m_load, fileName, which, keepOverlayAlpha, boxSize,
+                                   ratio](std::stop_token abandoned) {
         Outcome outcome;
         try {
-            outcome.picture = load(fileName, abandoned);
+            QImage picture = load(fileName, abandoned);
+            if (!abandoned.stop_requested())
+                outcome.loaded = readyForTheWindow(std::move(picture), which, keepOverlayAlpha, boxSize, ratio);
         } catch (...) {
             outcome.error = std::current_exception();
         }
@@ -186,7 +210,7 @@ void PictureLoadController::deliver(PictureSlot which, const QString &fileName, 
     RunGuarded([&] {
         if (outcome.error)
             std::rethrow_exception(outcome.error);
-        m_loaded(which, fileName, outcome.picture);
+        m_loaded(which, fileName, std::move(outcome.loaded));
     });
     Q_EMIT loadEnded(which);
 }

@@ -4,6 +4,8 @@
 // cursor over its picture box); a newer load of the same picture, or Escape, abandons it. Only a
 // load that succeeds replaces a picture; one that fails reaches the error box.
 
+#include "compositing/previewcomposer.h"
+
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -34,6 +36,14 @@ QImage LoadPictureInThisProcess(const QString &fileName, std::stop_token abandon
 
 enum class PictureSlot { Base, Overlay }; // Image #1, Image #2
 
+// A picture loaded and made ready for the window on the worker thread: turning a large picture
+// into the composer's form, and into its box's, costs as much as decoding it.
+struct LoadedPicture {
+    QImage picture;           // as loaded
+    ComposerPicture composed; // for the composer
+    QImage displayCopy;       // for its box, at the size the box had when the load started
+};
+
 class PictureLoadController : public QObject
 {
     Q_OBJECT
@@ -42,8 +52,9 @@ public:
         QWidget *widget = nullptr;                  // the main window, where Escape is heard
         std::array<QWidget *, 2> boxes{};           // the picture box of each slot
         QStatusBar *statusBar = nullptr;            // where a slow load is announced
+        std::function<bool()> keepOverlayAlpha;     // how the composer takes an overlay now
         // Shows a picture that has loaded completely; what it throws ends in the error box.
-        std::function<void(PictureSlot, const QString &fileName, const QImage &picture)> loaded;
+        std::function<void(PictureSlot, const QString &fileName, LoadedPicture picture)> loaded;
     };
 
     // How long a load runs unannounced: most pictures are there before a person would notice.
@@ -81,7 +92,7 @@ Q_SIGNALS:
 private:
     struct Worker;
     struct Outcome {
-        QImage picture;
+        LoadedPicture loaded;
         std::exception_ptr error;
     };
     struct Slot {
@@ -104,7 +115,8 @@ private:
     void showState();
 
     PictureLoadFunction m_load;
-    std::function<void(PictureSlot, const QString &, const QImage &)> m_loaded;
+    std::function<bool()> m_keepOverlayAlpha;
+    std::function<void(PictureSlot, const QString &, LoadedPicture)> m_loaded;
     // The window's parts may go before this object does.
     std::array<QPointer<QWidget>, 2> m_boxes;
     QPointer<QStatusBar> m_statusBar;

@@ -48,8 +48,9 @@ public:
     {
         QImage picture(size, QImage::Format_RGB32);
         picture.fill(Qt::darkGreen);
-        release(fileName, {picture, {}});
+        finish(fileName, picture);
     }
+    void finish(const QString &fileName, const QImage &picture) { release(fileName, {picture, {}}); }
     void fail(const QString &fileName, const QString &reason) { release(fileName, {{}, reason}); }
 
     int started() const { return counted(&GatedLoads::m_started); }
@@ -160,7 +161,11 @@ private Q_SLOTS:
 
         // Once it is there, the load ends as it always did: sliders reset, the label, zoom 1, a
         // new preview.
-        gate.finish(QStringLiteral("/pictures/slow overlay.png"), {300, 200});
+        QImage stripes(300, 200, QImage::Format_ARGB32);
+        for (int y = 0; y < stripes.height(); ++y)
+            for (int x = 0; x < stripes.width(); ++x)
+                stripes.setPixel(x, y, qRgba(x % 256, (y * 5) % 256, x % 7 * 30, 128 + x % 128));
+        gate.finish(QStringLiteral("/pictures/slow overlay.png"), stripes);
         QVERIFY(waitForPictureLoads(form));
         QCOMPARE(pictureSize(form, "Image2"), QSize(300, 200));
         QCOMPARE(child<QLabel>(form, "Label2")->text(), QStringLiteral("/pictures/slow overlay.png"));
@@ -170,6 +175,15 @@ private Q_SLOTS:
         QCOMPARE(form.zoomFactor(), 1.0);
         QVERIFY(composed.count() > 2);
         QCOMPARE(form.previewPicture().size(), QSize(715, 715));
+        // The box shows the copy made for it with the picture, as it would have scaled it itself.
+        PictureBox *box = child<PictureBox>(form, "Image2");
+        PictureBox plain;
+        plain.resize(box->size());
+        plain.setPicture(box->picture());
+        const auto shown = [](PictureBox &shower) {
+            return shower.grab(shower.pictureRect()).toImage().convertToFormat(QImage::Format_RGB32);
+        };
+        QCOMPARE(shown(*box), shown(plain));
 
         // A load that fails reaches the error box with its reason, and keeps picture and label.
         child<QSlider>(form, "TrackBar3")->setValue(40);
