@@ -8,6 +8,7 @@
 #include "app/keyboardaccess.h"
 #include "app/overlayalphasetting.h"
 #include "app/picturebox.h"
+#include "app/pictureloadcontroller.h"
 #include "app/previewplacement.h"
 #include "base/programidentity.h"
 #include "windowkit/prompts.h"
@@ -20,7 +21,7 @@
 #include "windowkit/zentrovaapplication.h"
 #include "compositing/graphicsaver.h"
 #include "compositing/nearestinteger.h"
-#include "compositing/pictureloader.h"
+#include "compositing/pictureloader.h" // the open dialog's filters
 #include "online/checker.h"
 #include "online/windows/feedbackform.h"
 #include "online/windows/newverwindow.h"
@@ -183,6 +184,15 @@ TAppForm::TAppForm(const UpdateCheckConfig &checkConfig, QWidget *parent)
          [this](const QString &text) { setStatusText(text); }, [this](int value) { ui->TrackBar1->setValue(value); },
          [this] { return previewPicture(); }},
         this);
+    m_pictureLoads = new PictureLoadController(
+        {this, {ui->Image1, ui->Image2}, ui->StatusBar1, [this] { return m_composer.keepsOverlayAlpha(); },
+         [this](PictureSlot slot, const QString &fileName, LoadedPicture picture) {
+             if (slot == PictureSlot::Base)
+                 ShowLoadedImage1(fileName, std::move(picture));
+             else
+                 ShowLoadedImage2(fileName, std::move(picture));
+         }},
+        LoadPictureInThisProcess, this);
 
     setBasePicture(QImage(QStringLiteral(":/pictures/sample_base.jpg")));
     setOverlayPicture(QImage(QStringLiteral(":/pictures/sample_overlay.jpg")));
@@ -351,9 +361,17 @@ void TAppForm::LoadImage21Click()
 void TAppForm::LoadImage1(const QString &imageFilename)
 {
     Resetle();
-    // LoadPicture throws before anything is replaced, so a file that fails keeps the old picture,
-    // caption and hint.
-    setBasePicture(LoadPicture(imageFilename));
+    // Nothing is replaced until the picture has loaded completely, so a file that fails keeps the
+    // old picture, caption and hint.
+    m_pictureLoads->load(PictureSlot::Base, imageFilename);
+}
+
+void TAppForm::ShowLoadedImage1(const QString &imageFilename, LoadedPicture picture)
+{
+    // Again, for the sliders moved while the picture was on its way.
+    Resetle();
+    m_composer.setBase(std::move(picture.composed));
+    ui->Image1->setPicture(picture.picture, picture.displayCopy);
     m_remembered.rememberPicture(imageFilename);
     ui->Label1->setText(imageFilename);
     ui->Label1->setToolTip(imageFilename);
@@ -364,7 +382,14 @@ void TAppForm::LoadImage1(const QString &imageFilename)
 void TAppForm::LoadImage2(const QString &imageFilename)
 {
     Resetle();
-    setOverlayPicture(LoadPicture(imageFilename));
+    m_pictureLoads->load(PictureSlot::Overlay, imageFilename);
+}
+
+void TAppForm::ShowLoadedImage2(const QString &imageFilename, LoadedPicture picture)
+{
+    Resetle();
+    m_composer.setOverlay(std::move(picture.composed));
+    ui->Image2->setPicture(picture.picture, picture.displayCopy);
     m_remembered.rememberPicture(imageFilename);
     ui->Label2->setText(imageFilename);
     ui->Label2->setToolTip(imageFilename);
@@ -479,6 +504,8 @@ void TAppForm::setExportCommandsEnabled(bool enabled)
                             ui->ExporttoVideo1, ui->KeepOverlayAlpha1})
         action->setEnabled(enabled);
     setAcceptDrops(enabled);
+    // A picture still loading arrives after the export, not half-way through its frames.
+    m_pictureLoads->holdResults(!enabled);
 }
 
 void TAppForm::ExporttoVideo1Click()

@@ -20,6 +20,8 @@ class QPlainTextEdit;
 class QPushButton;
 class QSlider;
 class PictureBox;
+class PictureLoadController;
+struct LoadedPicture;
 class TNewVer;
 class VideoExportController;
 class WorkFolderCleanup;
@@ -52,6 +54,8 @@ public:
     void BitBtn2Click();
     void AddFile1Click();
     void LoadImage21Click();
+    // Reset the sliders and start loading; the picture follows once it has loaded completely, and
+    // an error reaches the error box then.
     void LoadImage1(const QString &imageFilename);
     void LoadImage2(const QString &imageFilename);
     // Offers the drop menu for each dropped file in turn, at the mouse cursor.
@@ -79,6 +83,8 @@ public:
     QImage previewPicture() const;
     // The status bar's panel.
     void setStatusText(const QString &text);
+    // The loads in progress.
+    PictureLoadController *pictureLoads() const { return m_pictureLoads; }
 
     QTimer *Timer1 = nullptr;
     QTimer *TimerChecker = nullptr;
@@ -100,12 +106,16 @@ Q_SIGNALS:
     void previewComposed();
 
 private:
+    // The rest of LoadImage1 and LoadImage2, for a picture that has loaded completely.
+    void ShowLoadedImage1(const QString &imageFilename, LoadedPicture picture);
+    void ShowLoadedImage2(const QString &imageFilename, LoadedPicture picture);
     // Turns off the sliders and the commands that load pictures or export while an export is running.
     void setExportCommandsEnabled(bool enabled);
 
     std::unique_ptr<Ui::TAppForm> ui;
     QLabel *m_statusPanel = nullptr;
     VideoExportController *m_videoExport = nullptr;
+    PictureLoadController *m_pictureLoads = nullptr;
     PreviewComposer m_composer;
     double m_zoomFactor = 0;
 

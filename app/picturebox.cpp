@@ -10,19 +10,40 @@ PictureBox::PictureBox(QWidget *parent)
     setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
 
+namespace {
+
+QSize fittedSize(QSize picture, QSize box) { return picture.scaled(box, Qt::KeepAspectRatio); }
+
+QSize devicePixels(QSize fitted, qreal ratio) { return (QSizeF(fitted) * ratio).toSize(); }
+
+} // namespace
+
 void PictureBox::setPicture(const QImage &picture)
 {
+    setPicture(picture, QImage());
+}
+
+void PictureBox::setPicture(const QImage &picture, const QImage &displayCopy)
+{
     m_picture = picture;
+    m_displayCopy = displayCopy;
     m_scaled = QPixmap();
     update();
+}
+
+QImage PictureBox::DisplayCopy(const QImage &picture, QSize boxSize, qreal ratio)
+{
+    const QSize fitted = fittedSize(picture.size(), boxSize);
+    if (picture.isNull() || fitted.isEmpty())
+        return {};
+    return ScaleForDisplay(picture, devicePixels(fitted, ratio));
 }
 
 QRect PictureBox::pictureRect() const
 {
     if (m_picture.isNull())
         return {};
-    const QSize fitted = m_picture.size().scaled(size(), Qt::KeepAspectRatio);
-    return QRect(QPoint(0, 0), fitted);
+    return QRect(QPoint(0, 0), fittedSize(m_picture.size(), size()));
 }
 
 void PictureBox::resizeEvent(QResizeEvent *event)
@@ -40,8 +61,10 @@ void PictureBox::paintEvent(QPaintEvent *)
     if (target.isEmpty())
         return;
     if (m_scaled.isNull()) {
-        const QSize devicePixels = (QSizeF(target.size()) * ratio).toSize();
-        m_scaled = QPixmap::fromImage(ScaleForDisplay(m_picture, devicePixels));
+        const QSize wanted = devicePixels(target.size(), ratio);
+        const QImage scaled = m_displayCopy.size() == wanted ? m_displayCopy : ScaleForDisplay(m_picture, wanted);
+        m_displayCopy = QImage();
+        m_scaled = QPixmap::fromImage(scaled);
         m_scaled.setDevicePixelRatio(ratio);
     }
     QPainter painter(this);

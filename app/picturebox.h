@@ -14,7 +14,14 @@ public:
     explicit PictureBox(QWidget *parent = nullptr);
 
     void setPicture(const QImage &picture);
+    // With its display copy made beforehand by DisplayCopy for this box's size, off the main
+    // thread; one made for another size is made again when the box is painted.
+    void setPicture(const QImage &picture, const QImage &displayCopy);
     void clear() { setPicture({}); }
+
+    // What a box of boxSize logical pixels, at ratio device pixels to one, shows of picture.
+    // Needs no widget, so it may be made on any thread.
+    static QImage DisplayCopy(const QImage &picture, QSize boxSize, qreal ratio);
     const QImage &picture() const { return m_picture; }
 
     // The rectangle the picture occupies inside the box (empty when there is none).
@@ -27,4 +34,5 @@ protected:
 private:
     QImage m_picture;
     QPixmap m_scaled; // what paintEvent draws; rebuilt when the picture or the size changes
+    QImage m_displayCopy; // handed over with the picture, until paintEvent has taken it
 };

@@ -145,28 +145,62 @@ QImage StretchNearestClipped(const QImage &source, int width, int height, int le
     return result;
 }
 
+ComposerPicture ComposerPicture::forBase(QImage picture)
+{
+    ComposerPicture made;
+    made.colour = FlattenOverWhite(std::move(picture));
+    return made;
+}
+
+ComposerPicture ComposerPicture::forOverlay(QImage picture, bool keepOverlayAlpha)
+{
+    ComposerPicture made;
+    made.keepsAlpha = keepOverlayAlpha;
+    made.source = picture.hasAlphaChannel() ? picture : QImage();
+    if (keepOverlayAlpha && picture.hasAlphaChannel()) {
+        SeparatedOverlay separated = SeparateOverlayAlpha(picture);
+        made.colour = std::move(separated.colour);
+        made.alpha = std::move(separated.alpha);
+    } else {
+        made.colour = FlattenOverWhite(std::move(picture));
+    }
+    return made;
+}
+
 void PreviewComposer::setBase(QImage picture)
 {
+    // The old pictures go first, so that they and the new one are not in memory all at once.
     m_base = m_lastPreview = m_previousPreview = QImage();
-    m_base = FlattenOverWhite(std::move(picture));
-    // The kept stretch was cut to the old base's size.
-    m_stretched = QImage();
+    setBase(ComposerPicture::forBase(std::move(picture)));
 }
 
 void PreviewComposer::setOverlay(QImage picture)
 {
-    m_overlaySource = picture.hasAlphaChannel() ? picture : QImage();
-    m_overlay = QImage();
-    m_overlayAlpha = QImage();
+    m_overlaySource = m_overlay = m_overlayAlpha = QImage();
+    m_stretched = m_stretchedAlpha = QImage();
+    setOverlay(ComposerPicture::forOverlay(std::move(picture), m_keepOverlayAlpha));
+}
+
+void PreviewComposer::setBase(ComposerPicture picture)
+{
+    m_base = std::move(picture.colour);
+    m_lastPreview = m_previousPreview = QImage();
+    // The kept stretch was cut to the old base's size.
+    m_stretched = QImage();
+}
+
+void PreviewComposer::setOverlay(ComposerPicture picture)
+{
+    if (picture.keepsAlpha != m_keepOverlayAlpha && !picture.source.isNull()) {
+        QImage source = std::move(picture.source);
+        picture = ComposerPicture();
+        picture = ComposerPicture::forOverlay(std::move(source), m_keepOverlayAlpha);
+    }
+    m_overlaySource = std::move(picture.source);
+    m_overlay = std::move(picture.colour);
+    m_overlayAlpha = std::move(picture.alpha);
     m_stretched = QImage();
     m_stretchedAlpha = QImage();
-    if (m_keepOverlayAlpha && picture.hasAlphaChannel()) {
-        SeparatedOverlay separated = SeparateOverlayAlpha(picture);
-        m_overlay = std::move(separated.colour);
-        m_overlayAlpha = std::move(separated.alpha);
-    } else {
-        m_overlay = FlattenOverWhite(std::move(picture));
-    }
 }
 
 void PreviewComposer::setKeepOverlayAlpha(bool keep)

@@ -15,6 +15,18 @@ struct SliderPositions {
     int y = 0;              // 0..99 percent of the base height
 };
 
+// A picture in the form the composer keeps it. Making that form is the costly part of setBase and
+// setOverlay; made beforehand, on any thread, it is handed over for nothing.
+struct ComposerPicture {
+    static ComposerPicture forBase(QImage picture);
+    static ComposerPicture forOverlay(QImage picture, bool keepOverlayAlpha);
+
+    QImage source;           // an overlay as loaded, when it has an alpha channel
+    QImage colour;           // flattened over white, or only the colours when the alpha is kept
+    QImage alpha;            // the kept alpha; null otherwise
+    bool keepsAlpha = false; // made for this setting of setKeepOverlayAlpha
+};
+
 class PreviewComposer
 {
 public:
@@ -23,6 +35,10 @@ public:
     // nowhere else is converted in its own memory.
     void setBase(QImage picture);
     void setOverlay(QImage picture);
+    // The same, made beforehand. An overlay made for the other setting of setKeepOverlayAlpha is
+    // made again here.
+    void setBase(ComposerPicture picture);
+    void setOverlay(ComposerPicture picture);
 
     // Whether the overlay's own transparency takes part in the blend (BlendBitmap24KeepAlpha)
     // instead of the overlay being drawn over white first. Off by default; an overlay without

@@ -9,6 +9,7 @@
 #include "compositing/graphicsaver.h"
 #include "support/guitestmain.h"
 #include "support/offlinecheckconfig.h"
+#include "support/pictureloads.h"
 #include "support/recordingprompts.h"
 #include "support/testfiles.h"
 
@@ -87,6 +88,7 @@ private Q_SLOTS:
         start(*form);
 
         QTRY_COMPARE(child<QLabel>(*form, "Label2")->text(), overlay);
+        QVERIFY(waitForPictureLoads(*form));
         if (baseReadable) {
             QCOMPARE(child<QLabel>(*form, "Label1")->text(), base);
             QCOMPARE(form->previewPicture().size(), QSize(60, 40));
@@ -125,6 +127,7 @@ private Q_SLOTS:
         QTest::keySequence(form.get(), key);
         if (dialog.startsWith(QLatin1String("open"))) {
             QCOMPARE(answers.openRequests.size(), size_t(1));
+            QVERIFY(waitForPictureLoads(*form));
             QCOMPARE(child<QLabel>(*form, dialog == QLatin1String("open1") ? "Label1" : "Label2")->text(), loaded);
         } else {
             QCOMPARE(answers.saveRequests.size(), size_t(1));
@@ -239,6 +242,7 @@ private Q_SLOTS:
             auto first = window(settings);
             start(*first);
             first->LoadImage1(base);
+            QVERIFY(waitForPictureLoads(*first));
             answers.saveAnswers = {exported};
             first->ExporttoImage1Click();
             QVERIFY(QFile::exists(exported));

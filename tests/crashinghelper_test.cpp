@@ -7,6 +7,7 @@
 #include "support/guitestmain.h"
 #include "support/metafilewriter.h"
 #include "support/offlinecheckconfig.h"
+#include "support/pictureloads.h"
 #include "support/recordingprompts.h"
 #include "support/testfiles.h"
 
@@ -43,6 +44,7 @@ private Q_SLOTS:
         answers.openAnswers = {wmf.fileName(), dir.filePath("next.png")};
         auto *button = form.findChild<QPushButton *>(QStringLiteral("BitBtn2"));
         QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(waitForPictureLoads(form));
         QCOMPARE(answers.messages.size(), size_t(1));
         QCOMPARE(answers.messages[0].icon, QMessageBox::Critical);
         QVERIFY2(answers.messages[0].text.contains(wmf.fileName()), qPrintable(answers.messages[0].text));
@@ -51,6 +53,7 @@ private Q_SLOTS:
         QCOMPARE(form.findChild<PictureBox *>(QStringLiteral("Image2"))->picture().size(), QSize(715, 715));
 
         QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(waitForPictureLoads(form));
         QCOMPARE(answers.messages.size(), size_t(1));
         QCOMPARE(form.findChild<PictureBox *>(QStringLiteral("Image2"))->picture().size(), QSize(30, 20));
         QCOMPARE(form.findChild<QLabel *>(QStringLiteral("Label2"))->text(), dir.filePath("next.png"));
