@@ -341,6 +341,56 @@ TEST_F(BatchCommand, InterruptedBatchResumesWithoutRedoingRows)
     }
 }
 
+// Stopped as `timeout` or a service manager stops it, the request sent to the process and then to
+// its group, a batch ends as after one request: the running row is reported as interrupted and
+// the summary says what was not made. The first row's encoder (a stand-in) never finishes alone.
+TEST_F(BatchCommand, ARequestToStopSentTwiceStillEndsWithReportAndSummary)
+{
+    QDir().mkpath(path(QStringLiteral("encoder")));
+    // Like ffmpeg, it takes a moment to finish once asked to stop.
+    writeText(path(QStringLiteral("encoder/ffmpeg")),
+              "#!/bin/sh\ntrap 'sleep 1; exit 255' TERM INT\n: > started\nwhile :; do sleep 0.1; done\n");
+    QFile(path(QStringLiteral("encoder/ffmpeg"))).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PATH"), path(QStringLiteral("encoder")) + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
+
+    for (const int signalNumber : {SIGTERM, SIGINT}) {
+        const QString folder = QStringLiteral("stopped%1").arg(signalNumber);
+        const QString manifest = path(folder + QStringLiteral("/manifest.csv"));
+        writeText(manifest, "base,overlay,output,kind\n"
+                            "../pics/base0.png,../pics/overlay0.png,fade.mp4,video\n"
+                            "../pics/base1.png,../pics/overlay0.png,a.png,picture\n"
+                            "../pics/base2.png,../pics/overlay1.png,b.png,picture\n");
+        const QString reportFile = path(folder + QStringLiteral("/report.jsonl"));
+
+        QProcess process;
+        startInOwnGroup(process);
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(root.path());
+        process.start(cliProgram, {QStringLiteral("batch"), manifest, QStringLiteral("-j1"), QStringLiteral("--report"), reportFile});
+        ASSERT_TRUE(process.waitForStarted());
+        const auto encoderStarted = [&] {
+            const QStringList folders = QDir(path(folder)).entryList({QStringLiteral(".zentrova-tmp-*")}, QDir::Dirs | QDir::Hidden);
+            return !folders.isEmpty() && QFile::exists(path(folder + QLatin1Char('/') + folders.constFirst() + QStringLiteral("/started")));
+        };
+        for (int i = 0; i < 30000 && !encoderStarted() && process.state() == QProcess::Running; ++i)
+            QThread::msleep(10);
+        ASSERT_TRUE(encoderStarted()) << process.readAllStandardError().toStdString();
+
+        signalAsTimeoutDoes(process, signalNumber);
+        ASSERT_TRUE(process.waitForFinished(120000));
+        EXPECT_EQ(process.exitStatus(), QProcess::CrashExit) << signalNumber;
+        EXPECT_TRUE(QString::fromLocal8Bit(process.readAllStandardOutput()).startsWith(QStringLiteral("3 rows: 0 done, 0 skipped, 0 failed, 3 not made, in ")))
+            << signalNumber;
+        const auto report = readReport(reportFile);
+        ASSERT_EQ(report.size(), 1u) << signalNumber;
+        EXPECT_EQ(report.begin()->first, 0);
+        EXPECT_EQ(report.begin()->second.value(QStringLiteral("status")).toString(), QStringLiteral("interrupted"));
+        EXPECT_EQ(QDir(path(folder)).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot),
+                  (QStringList{QStringLiteral("manifest.csv"), QStringLiteral("report.jsonl")}));
+    }
+}
+
 TEST_F(BatchCommand, ShardsTogetherMakeEveryRowOnce)
 {
     constexpr int rows = 20;

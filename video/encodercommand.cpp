@@ -23,6 +23,8 @@ namespace {
 
 // The input rate, then input, then the options that make the video: one text for both inputs, so
 // the two ways of exporting cannot drift apart.
+// The output is named by its absolute path: the encoder runs in a folder of its own, where a
+// relative name would point somewhere else.
 QString encoderCommandFor(const QString &input, const QString &outputPath)
 {
     const QString options = QStringLiteral(" -vcodec mpeg4 -vf \"fps=25,format=yuv420p\" -y ");
@@ -30,7 +32,7 @@ QString encoderCommandFor(const QString &input, const QString &outputPath)
                                     ? QStringLiteral("-vcodec libvpx -acodec libvorbis")
                                     : QString();
     return encoderProgramName() + QStringLiteral(" -r 1/") + frameDurationText() + input + options + webmOptions
-           + QLatin1Char(' ') + QLatin1Char(' ') + quoteForInterpreter(outputPath);
+           + QLatin1Char(' ') + QLatin1Char(' ') + quoteForInterpreter(QFileInfo(outputPath).absoluteFilePath());
 }
 
 } // namespace

@@ -11,7 +11,8 @@ QString encoderProgramName();
 // other decimal separator, whatever the user's locale.
 QString frameDurationText();
 
-// The whole command for the output file outputPath (a full path, taken as one literal word).
+// The whole command for the output file outputPath, taken as one literal word; a relative path is
+// made absolute from our current folder first, since the encoder runs in a folder of its own.
 QString EncoderCommand(const QString &outputPath);
 
 // How many frames the encoder's video holds for frameCount input frames: its rate filter turns
