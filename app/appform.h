@@ -125,6 +125,7 @@ private:
     bool CheckerStarted = false;
     // Shared with the worker, which may outlive this window.
     std::shared_ptr<CheckState> m_check;
-    // Removes what earlier runs left in the work folder; the window waits for it only as it goes.
+    // Removes, behind the window, what earlier runs left in the work folder; waited for only when
+    // the window goes.
     std::unique_ptr<WorkFolderCleanup> m_leftoverCleanup;
 };
