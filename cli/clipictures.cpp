@@ -3,7 +3,7 @@
 #include "base/translate.h"
 #include "compositing/nearestinteger.h"
 #include "compositing/pictureloader.h"
-#include "compositing/picturerowsource.h"
+#include "decoder/picturerowsource.h"
 #include "platform/interruption.h"
 
 #include <functional>
@@ -28,6 +28,16 @@ void loading(const QString &fileName, Load load)
         throw std::runtime_error(QStringLiteral("\"%1\": %2").arg(fileName, message).toStdString());
     }
     stopIfInterrupted();
+}
+
+QImage readAllRows(PictureRowSource &rows)
+{
+    QImage picture(rows.size(), QImage::Format_BGR888);
+    if (picture.isNull())
+        throw std::runtime_error(Translate(QStringLiteral("there is not enough memory for it")).toStdString());
+    for (int y = 0; y < picture.height(); ++y)
+        rows.readRow(picture.scanLine(y));
+    return picture;
 }
 
 void loadInto(const QString &fileName, const std::function<void(QImage)> &use)
@@ -78,16 +88,21 @@ QImage CliPictures::composeOnce(const CliRequest &request)
 {
     CliPictures pictures;
     pictures.m_composer.setKeepOverlayAlpha(request.keepOverlayAlpha);
-    loadInto(request.base, [&](QImage picture) { pictures.m_composer.setBase(std::move(picture)); });
-    std::unique_ptr<PictureRowSource> rows;
-    loading(request.overlay, [&] { rows = OpenPictureRows(request.overlay); });
-    if (!rows) {
-        loadInto(request.overlay, [&](QImage picture) { pictures.m_composer.setOverlay(std::move(picture)); });
+    // The base is blended in place, so it must be memory of our own: read a row at a time into
+    // it when its decoder can, rather than copied from the decoder's read-only answer.
+    loading(request.base, [&] {
+        DecodedSource base = OpenPictureSource(request.base);
+        pictures.m_composer.setBase(base.rows ? readAllRows(*base.rows) : std::move(base.picture.image));
+    });
+    DecodedSource overlay;
+    loading(request.overlay, [&] { overlay = OpenPictureSource(request.overlay); });
+    if (!overlay.rows) {
+        pictures.m_composer.setOverlay(std::move(overlay.picture.image));
         return pictures.takeComposed(request.sliders);
     }
     QImage preview;
     loading(request.overlay, [&] {
-        preview = pictures.m_composer.takeComposedFromRows(*rows, request.sliders, PercentToFactor(request.sliders.zoom));
+        preview = pictures.m_composer.takeComposedFromRows(*overlay.rows, request.sliders, PercentToFactor(request.sliders.zoom));
     });
     return checkedPreview(std::move(preview));
 }

@@ -1,6 +1,10 @@
 #pragma once
-// Loads a picture file for the picture boxes. The decoder is chosen from the file name's
-// extension; pictures keep their alpha channel and are turned upright by their orientation tag.
+// Loads a picture file for the picture boxes and the command line. The file is opened here (only
+// a regular file, never waiting on a FIFO or a device) and decoded apart from this process, in the
+// decoding helper (decoderclient.h); the decoder is chosen from the file name's extension, for
+// TIFF names from the content. Pictures keep their alpha channel and come out upright.
+
+#include "compositing/decoderclient.h"
 
 #include <QImage>
 #include <QList>
@@ -8,8 +12,6 @@
 #include <QStringList>
 
 #include <memory>
-
-class PictureRowSource;
 
 struct PictureFileType {
     QString extension;    // without the point, lower case
@@ -22,13 +24,18 @@ const QList<PictureFileType> &pictureFileTypes();
 // Name filters for the open-picture dialog: "All" with every pattern, then one entry per extension.
 QStringList openPictureFilters();
 
-// Throws std::runtime_error with a message a person understands when the file cannot be loaded:
-// "Unknown picture file extension (.%s)" for an extension the loader does not know (also none,
-// or a folder), otherwise the decoder's reason.
+// Throws std::runtime_error with a message a person understands, naming the file: "Unknown picture
+// file extension (.%s)" for an extension the loader does not know (also none); "… is a folder, not
+// a picture"; "… is not a regular file" (a FIFO, a device); "… could not be read safely: the
+// decoder was stopped" when the decoder was killed by its sandbox, crashed or ran out of memory or
+// time; otherwise "Cannot load the picture …" with the system's or the decoder's reason.
 QImage LoadPicture(const QString &fileName);
 
-// The picture LoadPicture would give, a row at a time, for a JPEG with three colour channels or
-// grey that its orientation tag leaves as stored; null for every other file (also a missing one),
-// which LoadPicture then loads or refuses. Throws what LoadPicture would for a file that cannot be
-// read or is too large; reading a damaged row throws like a failed load.
-std::unique_ptr<PictureRowSource> OpenPictureRows(const QString &fileName);
+// LoadPicture with the picture's profile and warning. With a control, another thread can abandon
+// the load (DecodeControl::abandon): the call then throws DecodeAbandoned at once.
+LoadedPicture LoadPictureFile(const QString &fileName, DecodeControl *control = nullptr);
+
+// The picture a row at a time when its decoder can give it so (a JPEG with three colour channels
+// or grey that its orientation tag leaves as stored), otherwise whole; for a caller that reads it
+// once. Throws what LoadPicture would; reading a damaged row throws like a failed load.
+DecodedSource OpenPictureSource(const QString &fileName);

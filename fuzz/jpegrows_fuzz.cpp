@@ -2,8 +2,8 @@
 // policy takes is read row by row to its end or refused with a reason, and no row is written past
 // its width. Input: a JPEG file.
 
-#include "compositing/jpegrowsource.h"
-#include "compositing/picturesizepolicy.h"
+#include "decoder/jpegrowsource.h"
+#include "decoder/picturesizepolicy.h"
 #include "fuzzcheck.h"
 
 #include <QByteArray>

@@ -1,6 +1,6 @@
 #include "compositing/pictureloader.h"
 
-#include "compositing/picturerowsource.h"
+#include "decoder/picturerowsource.h"
 #include "compositing/previewcomposer.h"
 #include "support/gifwriter.h"
 #include "support/metafilewriter.h"

@@ -1,0 +1,236 @@
+#include "decoder/decodingjob.h"
+
+#include "base/translate.h"
+#include "decoder/decoderprotocol.h"
+#include "decoder/loaderlist.h"
+#include "decoder/pictureoutput.h"
+#include "decoder/picturesizepolicy.h"
+#include "platform/memoryrelease.h"
+#include "platform/sandbox.h"
+
+#include <QBuffer>
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+
+namespace {
+
+using namespace decoderprotocol;
+
+bool sendMessage(int socket, QByteArrayView bytes, int fd = -1)
+{
+    iovec part{const_cast<char *>(bytes.data()), size_t(bytes.size())};
+    msghdr message{};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    if (fd >= 0) {
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        cmsghdr *header = CMSG_FIRSTHDR(&message);
+        header->cmsg_level = SOL_SOCKET;
+        header->cmsg_type = SCM_RIGHTS;
+        header->cmsg_len = CMSG_LEN(sizeof(int));
+        std::memcpy(CMSG_DATA(header), &fd, sizeof fd);
+    }
+    ssize_t sent;
+    do {
+        sent = ::sendmsg(socket, &message, MSG_NOSIGNAL);
+    } while (sent < 0 && errno == EINTR);
+    return sent == ssize_t(bytes.size());
+}
+
+// The job's file, mapped rather than read: the loaders take what they need straight from it.
+class MappedFile
+{
+public:
+    explicit MappedFile(int fd)
+    {
+        struct stat status {};
+        if (::fstat(fd, &status) != 0 || status.st_size <= 0)
+            return;
+        void *mapped = ::mmap(nullptr, size_t(status.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        if (mapped == MAP_FAILED)
+            return;
+        m_data = static_cast<const char *>(mapped);
+        m_size = status.st_size;
+    }
+    ~MappedFile()
+    {
+        if (m_data)
+            ::munmap(const_cast<char *>(m_data), size_t(m_size));
+    }
+    bool isMapped() const { return m_data != nullptr; }
+    QByteArray bytes() const { return QByteArray::fromRawData(m_data, qsizetype(m_size)); }
+
+private:
+    const char *m_data = nullptr;
+    qint64 m_size = 0;
+};
+
+// The 8-bit format a picture of any other format is reduced to.
+QImage::Format reducedFormat(const QImage &image)
+{
+    if (image.format() == QImage::Format_Grayscale16)
+        return QImage::Format_Grayscale8;
+    if (!image.hasAlphaChannel())
+        return QImage::Format_RGB32;
+    return image.pixelFormat().premultiplied() == QPixelFormat::Premultiplied ? QImage::Format_ARGB32_Premultiplied
+                                                                               : QImage::Format_ARGB32;
+}
+
+// The picture copied, or reduced to 8 bits a channel, into sendable memory a row at a time; each
+// source row's memory goes back to the system once it is copied, so the two are never whole at
+// once (a 16-bit picture costs its own 8 bytes a pixel at most, not 12).
+std::unique_ptr<SealableMemory> copyToSendable(QImage &image, QImage::Format format, qint64 &bytesPerLine)
+{
+    const int width = image.width();
+    const int height = image.height();
+    bytesPerLine = ((qint64(width) * QImage(1, 1, format).depth() + 31) >> 5) << 2;
+    auto memory = std::make_unique<SealableMemory>(bytesPerLine * height);
+    const bool converting = format != image.format();
+    const bool owned = image.isDetached();
+    const QList<QRgb> colours = image.colorTable();
+    for (int y = 0; y < height; ++y) {
+        const uchar *source = image.constScanLine(y);
+        uchar *target = memory->data() + bytesPerLine * y;
+        if (converting) {
+            QImage row(source, width, 1, image.bytesPerLine(), image.format());
+            if (!colours.isEmpty())
+                row.setColorTable(colours);
+            const QImage reduced = row.convertToFormat(format);
+            if (reduced.isNull())
+                throw std::bad_alloc();
+            std::memcpy(target, reduced.constBits(), size_t(std::min<qint64>(bytesPerLine, reduced.bytesPerLine())));
+        } else {
+            std::memcpy(target, source, size_t(bytesPerLine));
+        }
+        if (owned)
+            releaseMemoryPages(source, source + image.bytesPerLine());
+    }
+    image = QImage();
+    return memory;
+}
+
+bool sendPicture(int reply, DecodedPicture picture)
+{
+    QImage &image = picture.image;
+    if (image.isNull())
+        throw std::runtime_error(Translate(QStringLiteral("the decoder gave no picture")).toStdString());
+    if (const QString problem = PictureSizeProblem(image.width(), image.height()); !problem.isEmpty())
+        throw std::runtime_error(problem.toStdString());
+    const QByteArray profile = picture.iccProfile.size() <= maxProfileBytes ? picture.iccProfile : QByteArray();
+    const QByteArray warning = picture.warning.toUtf8().left(maxTextBytes);
+
+    PictureHeader header;
+    header.width = image.width();
+    header.height = image.height();
+    header.format = image.format();
+    header.bytesPerLine = image.bytesPerLine();
+    std::unique_ptr<SealableMemory> memory;
+    if (isSendableFormat(header.format))
+        memory = TakeSendableMemory(image);
+    if (memory) {
+        image = QImage();
+    } else {
+        if (!isSendableFormat(header.format))
+            header.format = reducedFormat(image);
+        memory = copyToSendable(image, header.format, header.bytesPerLine);
+    }
+    const qint64 pixelBytes = header.bytesPerLine * header.height;
+    header.profileBytes = profile.size();
+    header.warningBytes = warning.size();
+    if (!profile.isEmpty() || !warning.isEmpty()) {
+        memory->resize(pixelBytes + profile.size() + warning.size());
+        std::memcpy(memory->data() + pixelBytes, profile.constData(), size_t(profile.size()));
+        std::memcpy(memory->data() + pixelBytes + profile.size(), warning.constData(), size_t(warning.size()));
+    }
+    const UniqueFd sealed = memory->seal();
+    if (!sealed.isValid())
+        throw std::runtime_error(Translate(QStringLiteral("the decoder could not hand the picture over")).toStdString());
+    return sendMessage(reply, pictureMessage(header), sealed.get());
+}
+
+bool sendRows(int reply, PictureRowSource &rows)
+{
+    const QSize size = rows.size();
+    if (const QString problem = PictureSizeProblem(size.width(), size.height()); !problem.isEmpty())
+        throw std::runtime_error(problem.toStdString());
+    if (!sendMessage(reply, rowsBeginMessage(size)))
+        return false;
+    const qsizetype rowBytes = 3 * qsizetype(size.width());
+    QByteArray row(rowBytes, Qt::Uninitialized);
+    QByteArray message = rowsHeader();
+    const qsizetype headerBytes = message.size();
+    message.reserve(headerBytes + maxRowBytesPerMessage);
+    for (int y = 0; y < size.height(); ++y) {
+        rows.readRow(reinterpret_cast<uchar *>(row.data()));
+        for (qsizetype done = 0; done < rowBytes;) {
+            const qsizetype part = std::min(rowBytes - done, headerBytes + maxRowBytesPerMessage - message.size());
+            message.append(row.constData() + done, part);
+            done += part;
+            if (message.size() == headerBytes + maxRowBytesPerMessage) {
+                if (!sendMessage(reply, message))
+                    return false;
+                message.truncate(headerBytes);
+            }
+        }
+    }
+    return message.size() == headerBytes || sendMessage(reply, message);
+}
+
+bool decode(int file, int reply, const Request &request)
+{
+    const MappedFile mapped(file);
+    QByteArray bytes = mapped.bytes();
+    QBuffer buffer(&bytes);
+    QFile unmapped;
+    QIODevice *device = &buffer;
+    if (mapped.isMapped()) {
+        buffer.open(QIODevice::ReadOnly);
+    } else {
+        // Empty, or a file that cannot be mapped: read as it comes.
+        if (!unmapped.open(file, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+            throw std::runtime_error(unmapped.errorString().toStdString());
+        device = &unmapped;
+    }
+
+    const FormatLoader *loader = request.loader.isEmpty() ? FormatLoaderFor(device->peek(64)) : FormatLoaderNamed(request.loader);
+    if (!loader)
+        throw std::runtime_error(Translate(QStringLiteral("its content is in no picture format this program reads")).toStdString());
+    if (request.mode == Mode::RowsIfPossible) {
+        if (std::unique_ptr<PictureRowSource> rows = loader->openRows(*device))
+            return sendRows(reply, *rows);
+        device->seek(0);
+    }
+    return sendPicture(reply, loader->load(*device));
+}
+
+} // namespace
+
+int RunDecodingJob(int file, int reply, QByteArrayView requestBytes, bool lockDown)
+{
+    QString failure;
+    if (lockDown && !LockDownProcess({reply}, &failure)) {
+        sendMessage(reply, failureMessage(Translate(QStringLiteral("the decoder could not lock itself down (%1)")).arg(failure)));
+        return 1;
+    }
+    UseSendableMemoryForPictures();
+    Request request;
+    if (!decodeRequest(requestBytes, request))
+        return 2;
+    try {
+        return decode(file, reply, request) ? 0 : 1;
+    } catch (const std::bad_alloc &) {
+        sendMessage(reply, failureMessage(Translate(QStringLiteral("there is not enough memory for it"))));
+    } catch (const std::exception &error) {
+        sendMessage(reply, failureMessage(QString::fromUtf8(error.what())));
+    }
+    return 1;
+}
