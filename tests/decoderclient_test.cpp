@@ -81,22 +81,23 @@ TEST_F(PlantedDecoder, LoopsAllocationsAndCrashesAreStoppedAndTheNextPictureLoad
 {
     DecoderClient client(QStringLiteral(PLANTED_DECODER));
     HelperLimits limits = DecoderClient::defaultLimits();
-    limits.cpuSeconds = 1;
     limits.memoryBytes = qint64(1) << 30;
-    client.setLimits(limits);
     const struct {
         const char *misdeed;
+        int cpuSeconds;
         const char *reason;
     } cases[] = {
-        {"loop", "the decoder was stopped after 1 seconds"},
+        {"loop", 1, "the decoder was stopped after 1 seconds"},
 #if !defined(__SANITIZE_ADDRESS__)
         // Under AddressSanitizer no address-space limit can apply: its shadow memory needs terabytes.
-        {"allocate", "the decoder was stopped"},
+        {"allocate", 30, "the decoder was stopped"},
 #endif
-        {"crash", "the decoder was stopped"},
+        {"crash", 30, "the decoder was stopped"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.misdeed);
+        limits.cpuSeconds = c.cpuSeconds;
+        client.setLimits(limits);
         EXPECT_EQ(outcome(client, planted(c.misdeed).get()), c.reason);
     }
 

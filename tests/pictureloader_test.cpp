@@ -1,6 +1,5 @@
 #include "compositing/pictureloader.h"
 
-#include "decoder/picturerowsource.h"
 #include "compositing/previewcomposer.h"
 #include "support/gifwriter.h"
 #include "support/metafilewriter.h"
@@ -24,6 +23,7 @@
 #include <vector>
 #include <memory>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace {
 
@@ -180,12 +180,42 @@ TEST_F(PictureLoaderTest, UnknownExtensionNamesTheExtensionAsWritten)
         {path("picture.TgA"), "Unknown picture file extension (.TgA)"},
         {path("missing.webp"), "Unknown picture file extension (.webp)"},
         {path("noextension"), "Unknown picture file extension (.)"},
-        {path("folder"), "Unknown picture file extension (.)"},
-        {path("folder.png"), "Unknown picture file extension (.)"},
-        {path("folder.png") + "/", "Unknown picture file extension (.)"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(loadError(c.file), c.message) << c.file.toStdString();
+}
+
+// A folder, a FIFO or a device, whatever its name: refused at once with its name, never waited
+// on (a FIFO with no writer would block an open for ever) and never read.
+TEST_F(PictureLoaderTest, OnlyRegularFilesAreOpened)
+{
+    QDir(dir.path()).mkdir("folder");
+    QDir(dir.path()).mkdir("folder.png");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("fifo.png")).constData(), 0600), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("fifo")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path("device.jpg")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), path("nothing.gif")));
+    const struct {
+        QString file;
+        const char *message;
+    } cases[] = {
+        {path("folder"), "is a folder, not a picture"},
+        {path("folder.png"), "is a folder, not a picture"},
+        {path("folder.png") + "/", "is a folder, not a picture"},
+        {path("fifo.png"), "is not a regular file"},
+        {path("device.jpg"), "is not a regular file"},
+        {path("nothing.gif"), "is not a regular file"},
+        // No known extension and not a folder: it is not even opened.
+        {path("fifo"), "Unknown picture file extension (.)"},
+    };
+    for (const auto &c : cases) {
+        const std::string error = loadError(c.file);
+        if (std::string(c.message).starts_with("Unknown")) {
+            EXPECT_EQ(error, c.message);
+            continue;
+        }
+        EXPECT_EQ(error, "\"" + c.file.toStdString() + "\" " + c.message);
+    }
 }
 
 TEST_F(PictureLoaderTest, DamagedAndMissingFilesFailWithTheFileName)
@@ -300,6 +330,29 @@ TEST_F(PictureLoaderTest, TransparencyIsKept)
     const QImage loaded = LoadPicture(path("alpha.png")).convertToFormat(QImage::Format_ARGB32);
     EXPECT_EQ(qAlpha(loaded.pixel(0, 0)), 0);
     EXPECT_EQ(loaded.pixel(1, 0), qRgba(10, 20, 30, 255));
+}
+
+// 16 bits a channel come back as 8, each channel v as the nearest of v / 257; values are picked
+// clear of the halfway points so every rounding rule agrees on them.
+TEST_F(PictureLoaderTest, WidePicturesComeBackWithEightBitsAChannel)
+{
+    QImage wide(3, 2, QImage::Format_RGBX64);
+    const quint16 levels[] = {0, 257 * 10 + 100, 257 * 128 + 200, 257 * 200 + 50, 65535, 257 * 77 + 180};
+    const auto eightBits = [](quint16 v) { return int(v / 257) + (v % 257 > 128 ? 1 : 0); };
+    for (int i = 0; i < 6; ++i)
+        wide.setPixelColor(i % 3, i / 3, QColor::fromRgba64(levels[i], levels[(i + 1) % 6], levels[(i + 2) % 6]));
+    for (const char *name : {"wide.png", "wide.tif"}) {
+        SCOPED_TRACE(name);
+        QImageWriter writer(path(QString::fromLatin1(name)));
+        ASSERT_TRUE(writer.write(wide)) << writer.errorString().toStdString();
+        ASSERT_EQ(QImageReader(path(QString::fromLatin1(name))).imageFormat(), QImage::Format_RGBX64) << "written with 16 bits";
+        const QImage loaded = LoadPicture(path(QString::fromLatin1(name)));
+        EXPECT_LE(loaded.depth(), 32);
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(loaded.pixel(i % 3, i / 3),
+                      qRgb(eightBits(levels[i]), eightBits(levels[(i + 1) % 6]), eightBits(levels[(i + 2) % 6])))
+                << "pixel " << i;
+    }
 }
 
 TEST_F(PictureLoaderTest, MetafilesAreDrawnAtTheirOwnSize)
@@ -417,7 +470,7 @@ TEST_F(PictureLoaderTest, JpegRowsAreTheRowsOfTheLoadedPicture)
             ASSERT_TRUE(damaged);
         else
             EXPECT_EQ(FlattenOverWhite(LoadPicture(file)), loaded);
-        std::unique_ptr<PictureRowSource> rows = OpenPictureRows(file);
+        std::unique_ptr<PictureRowSource> rows = OpenPictureSource(file).rows;
         ASSERT_TRUE(rows);
         std::vector<uchar> row(3 * size_t(rows->size().width()));
         if (loaded.isNull()) {
@@ -437,11 +490,16 @@ TEST_F(PictureLoaderTest, JpegRowsAreTheRowsOfTheLoadedPicture)
         }
     }
 
+    // A photo to be turned upright comes whole, turned; files that are no JPEG are refused as a
+    // load refuses them.
     writeBytes(jpegWithOrientation(photo, 6), path(QStringLiteral("turned.jpg")));
+    const DecodedSource turned = OpenPictureSource(path(QStringLiteral("turned.jpg")));
+    EXPECT_FALSE(turned.rows);
+    EXPECT_EQ(turned.picture.image.size(), QSize(photo.height(), photo.width()));
     writeBytes(fileBytes(path(QStringLiteral("baseline.jpg"))), path(QStringLiteral("named.png")));
     ASSERT_TRUE(photo.save(path(QStringLiteral("png.jpg")), "PNG"));
-    for (const char *name : {"turned.jpg", "named.png", "png.jpg", "missing.jpg"})
-        EXPECT_FALSE(OpenPictureRows(path(QString::fromLatin1(name)))) << name;
+    for (const char *name : {"named.png", "png.jpg", "missing.jpg"})
+        EXPECT_THROW(OpenPictureSource(path(QString::fromLatin1(name))), std::runtime_error) << name;
 }
 
 TEST(OpenPictureFilters, AllFirstThenOneEntryPerExtension)

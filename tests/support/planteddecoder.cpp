@@ -52,8 +52,9 @@ QString misbehave(const QByteArray &misdeed)
         return ::write(STDOUT_FILENO, "x", 1) == 1 ? QStringLiteral("wrote to standard output") : QStringLiteral("write failed");
     }
     if (misdeed == "loop") {
-        for (volatile unsigned long i = 0;; i = i + 1) {
-        }
+        volatile unsigned long turns = 0;
+        for (;;)
+            turns = turns + 1u;
     }
     if (misdeed == "allocate") {
         // As careless C code would: no check of what malloc returns.
