@@ -71,23 +71,14 @@ const char helperName[] = "zentrova-decoder";
     throw DecodeFailure(DecodeFailure::Kind::Stopped, StoppedReason(job.ending(), limits));
 }
 
-// After its answer the child has nothing more to say: it must end, and end well, for the answer
-// to count.
-void awaitCleanEnd(HelperJob &job, const HelperLimits &limits)
-{
-    HelperJob::Message extra;
-    if (job.next(extra))
-        unusable();
-    if (job.ending().kind != HelperEnding::Kind::Exited || job.ending().exitCode != 0)
-        failByEnding(job, limits);
-}
-
 int minimalBytesPerLine(int width, QImage::Format format)
 {
     return int((qint64(width) * QImage(1, 1, format).depth() + 7) / 8);
 }
 
-LoadedPicture receivePicture(HelperJob &job, HelperJob::Message &message, const HelperLimits &limits)
+// A complete answer counts as soon as it is checked: how the child ends after it changes nothing
+// in what it sent, and waiting for its end would cost two more hand-overs between processes.
+LoadedPicture receivePicture(HelperJob::Message &message)
 {
     PictureHeader header;
     if (!parsePicture(message.bytes, header) || !message.fd.isValid())
@@ -101,7 +92,6 @@ LoadedPicture receivePicture(HelperJob &job, HelperJob::Message &message, const 
     auto mapping = std::make_unique<SealedMapping>(std::move(message.fd), pixelBytes + header.profileBytes + header.warningBytes);
     if (!mapping->isValid())
         unusable();
-    awaitCleanEnd(job, limits);
 
     LoadedPicture picture;
     const char *tail = reinterpret_cast<const char *>(mapping->data()) + pixelBytes;
@@ -151,10 +141,6 @@ public:
             m_offset += part;
             wanted -= part;
         }
-        if (m_left == 0 && m_offset == m_pending.size() && !m_ended) {
-            m_ended = true;
-            awaitCleanEnd(*m_job, m_limits);
-        }
     }
 
 private:
@@ -186,7 +172,6 @@ private:
     qint64 m_left;  // bytes of rows still to come
     QByteArray m_pending;
     qsizetype m_offset = 0;
-    bool m_ended = false;
 };
 
 DecoderClient::DecoderClient(const QString &helperProgram, const QStringList &arguments)
@@ -257,7 +242,7 @@ DecodedSource DecoderClient::run(int file, const QByteArray &loader, bool rows, 
     DecodedSource source;
     switch (kindOf(message.bytes)) {
     case Kind::Picture:
-        source.picture = receivePicture(*job, message, m_limits);
+        source.picture = receivePicture(message);
         return source;
     case Kind::Failure:
         throw DecodeFailure(DecodeFailure::Kind::Refused, parseFailure(message.bytes));

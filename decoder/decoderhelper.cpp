@@ -61,6 +61,8 @@ int RunDecoderHelper(int argc, char **argv, const DecoderHelperOptions &options)
 
     // From here on nothing more is read from the file system. Where the system does not allow
     // namespaces each child's own lock-down still stands.
+    // A child that finds no prepared lock-down refuses to decode.
+    PrepareLockDown({ForkedJobReplyFd}, nullptr);
     if (!unlocked)
         EnterEmptyNamespaces();
     return RunForkServer(ForkServerControlFd, [unlocked](int file, int reply, QByteArrayView request) {

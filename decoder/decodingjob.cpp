@@ -217,7 +217,7 @@ bool decode(int file, int reply, const Request &request)
 int RunDecodingJob(int file, int reply, QByteArrayView requestBytes, bool lockDown)
 {
     QString failure;
-    if (lockDown && !LockDownProcess({reply}, &failure)) {
+    if (lockDown && !LockDownProcess(&failure)) {
         sendMessage(reply, failureMessage(Translate(QStringLiteral("the decoder could not lock itself down (%1)")).arg(failure)));
         return 1;
     }

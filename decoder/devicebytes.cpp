@@ -16,5 +16,5 @@ QByteArray DeviceBytes(QIODevice &file, qint64 maxBytes)
     if (auto *buffer = qobject_cast<QBuffer *>(&file))
         return buffer->data();
     file.seek(0);
-    return file.read(maxBytes);
+    return file.readAll();
 }

@@ -21,6 +21,7 @@
 
 #include <emf2svg.h>
 #include <libwmf/api.h>
+#include <libwmf/font.h>
 #include <libwmf/svg.h>
 
 namespace {
@@ -85,11 +86,83 @@ struct WmfApiDeleter {
     void operator()(wmfAPI *api) const { wmf_api_destroy(api); }
 };
 
+const char *const standardFontNames[] = {
+    "Times-Roman", "Times-Italic", "Times-Bold", "Times-BoldItalic",
+    "Helvetica", "Helvetica-Oblique", "Helvetica-Bold", "Helvetica-BoldOblique",
+    "Courier", "Courier-Oblique", "Courier-Bold", "Courier-BoldOblique", "Symbol"};
+
+std::unique_ptr<wmfAPI, WmfApiDeleter> createWmfApi()
+{
+    wmfAPI_Options options{};
+    options.function = wmf_svg_function;
+    // libwmf reports through stderr unless told not to; the caller gets our message instead.
+    unsigned long flags = WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
+
+    // Our font for the thirteen standard PostScript names libwmf maps every metafile font to.
+    const MeasuringFont &font = measuringFont();
+    if (font.file.isEmpty())
+        fail("the metafile reader needs an installed font and found none");
+    char *fontFolders[] = {const_cast<char *>(font.folder.constData()), nullptr};
+    wmfMapping fontFiles[std::size(standardFontNames) + 1] = {};
+    for (size_t i = 0; i < std::size(standardFontNames); ++i) {
+        fontFiles[i].name = const_cast<char *>(standardFontNames[i]);
+        fontFiles[i].mapping = const_cast<char *>(font.file.constData());
+    }
+    options.fontdirs = fontFolders;
+    options.font.ps = fontFiles;
+    flags |= WMF_OPT_FONTDIRS | WMF_OPT_FONTMAP;
+
+    wmfAPI *rawApi = nullptr;
+    if (wmf_api_create(&rawApi, flags, &options) != wmf_E_None)
+        fail("the metafile reader could not be started");
+    return std::unique_ptr<wmfAPI, WmfApiDeleter>(rawApi);
+}
+
+// Made before the lock-down, while files can still be read: libwmf reads its font maps as it
+// starts, and opens a font file the first time text needs measuring. Each child of the helper
+// gets its own copy of it, untouched, and plays one metafile on it.
+std::unique_ptr<wmfAPI, WmfApiDeleter> preparedWmfApi;
+
+// The font is opened now for every standard name, and cached by that name, so that measuring text
+// later never looks for a file.
+void cacheMeasuringFont(wmfAPI *api)
+{
+    auto *fontmap = static_cast<wmfFontmapData *>(static_cast<wmfFontData *>(api->font_data)->user_data);
+    const MeasuringFont &font = measuringFont();
+    const QByteArray path = font.folder + '/' + font.file;
+    // libwmf's cache starts with room for sixteen entries and the one that ends the list.
+    size_t entry = 0;
+    while (fontmap->cache[entry].name)
+        ++entry;
+    for (const char *name : standardFontNames) {
+        if (entry >= 15)
+            return;
+        FT_Face face = nullptr;
+        if (FT_New_Face(fontmap->Library, path.constData(), 0, &face) != 0)
+            return;
+        fontmap->cache[entry].name = wmf_strdup(api, const_cast<char *>(name));
+        fontmap->cache[entry].path = wmf_strdup(api, const_cast<char *>(path.constData()));
+        fontmap->cache[entry].face = face;
+        fontmap->cache[++entry].name = nullptr;
+    }
+}
+
+// The prepared interface once, a new one after that (outside the helper, where nothing is locked).
+std::unique_ptr<wmfAPI, WmfApiDeleter> takeWmfApi()
+{
+    if (preparedWmfApi)
+        return std::move(preparedWmfApi);
+    return createWmfApi();
+}
+
 } // namespace
 
 void PrepareMetafileDrawing()
 {
-    measuringFont();
+    if (!measuringFont().file.isEmpty()) {
+        preparedWmfApi = createWmfApi();
+        cacheMeasuringFont(preparedWmfApi.get());
+    }
     // Qt's font machinery (fontconfig's configuration and caches) is read now: a locked-down
     // child can no longer open them, and faces Qt has loaded once stay with every child after.
     QImage canvas(64, 32, QImage::Format_ARGB32_Premultiplied);
@@ -116,33 +189,7 @@ QImage LoadWmfPicture(const QByteArray &data)
     if (check.width > 0)
         checkSize(check.width, check.height);
 
-    wmfAPI_Options options{};
-    options.function = wmf_svg_function;
-    // libwmf reports through stderr unless told not to; the caller gets our message instead.
-    unsigned long flags = WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
-
-    // Our font for the thirteen standard PostScript names libwmf maps every metafile font to.
-    const MeasuringFont &font = measuringFont();
-    if (font.file.isEmpty())
-        fail("the metafile reader needs an installed font and found none");
-    char *fontFolders[] = {const_cast<char *>(font.folder.constData()), nullptr};
-    static const char *const standardNames[] = {
-        "Times-Roman", "Times-Italic", "Times-Bold", "Times-BoldItalic",
-        "Helvetica", "Helvetica-Oblique", "Helvetica-Bold", "Helvetica-BoldOblique",
-        "Courier", "Courier-Oblique", "Courier-Bold", "Courier-BoldOblique", "Symbol"};
-    wmfMapping fontFiles[std::size(standardNames) + 1] = {};
-    for (size_t i = 0; i < std::size(standardNames); ++i) {
-        fontFiles[i].name = const_cast<char *>(standardNames[i]);
-        fontFiles[i].mapping = const_cast<char *>(font.file.constData());
-    }
-    options.fontdirs = fontFolders;
-    options.font.ps = fontFiles;
-    flags |= WMF_OPT_FONTDIRS | WMF_OPT_FONTMAP;
-
-    wmfAPI *rawApi = nullptr;
-    if (wmf_api_create(&rawApi, flags, &options) != wmf_E_None)
-        fail("the metafile reader could not be started");
-    std::unique_ptr<wmfAPI, WmfApiDeleter> api(rawApi);
+    std::unique_ptr<wmfAPI, WmfApiDeleter> api = takeWmfApi();
 
     // libwmf reads the buffer but declares it writable; the padding after the checked bytes is
     // for a read that strays past a record's end.

@@ -14,6 +14,9 @@ using ForkedJob = std::function<int(int file, int reply, QByteArrayView request)
 
 // The descriptor on which a server started by HelperService finds its control socket.
 inline constexpr int ForkServerControlFd = 3;
+// The descriptors on which a child finds its job's file and its answering socket.
+inline constexpr int ForkedJobFileFd = 3;
+inline constexpr int ForkedJobReplyFd = 4;
 
 // Serves until the caller closes the control socket; returns the server's exit status.
 int RunForkServer(int controlFd, const ForkedJob &job);

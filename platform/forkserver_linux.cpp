@@ -27,9 +27,8 @@ constexpr bool addressLimitWorks = false;
 constexpr bool addressLimitWorks = true;
 #endif
 
-// The descriptors a child gets its job on.
-constexpr int childFile = 3;
-constexpr int childReply = 4;
+constexpr int childFile = ForkedJobFileFd;
+constexpr int childReply = ForkedJobReplyFd;
 
 struct RunningJob {
     pid_t pid;

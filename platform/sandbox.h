@@ -13,10 +13,16 @@
 // lock-down below goes on without them.
 bool EnterEmptyNamespaces();
 
-// Forbids the calling process (and threads it starts later) to ever gain privileges, then lets it
-// make only the system calls that computing and answering need: reading any descriptor it holds,
-// writing only to writableFds (sending to a socket among them included), memory (never
-// executable), time, threads, sealing a memory file, ending. Any other call (opening a file, a
-// socket, starting a program, signalling another process, ...) kills the process on the spot.
-// False with the reason when the lock could not be put in place: the caller must then not go on.
-bool LockDownProcess(std::initializer_list<int> writableFds, QString *failure);
+// Prepares the lock-down below once, in a process that forks the children to be locked down: it
+// lets them make only the system calls that computing and answering need: reading any
+// descriptor they hold, writing only to writableFds (sending to a socket among them included),
+// memory (never executable), time, threads, sealing a memory file, ending. Any other call
+// (opening a file, a socket, starting a program, signalling any process, itself included) kills
+// the process on the spot. False with the reason when the filter cannot be made.
+bool PrepareLockDown(std::initializer_list<int> writableFds, QString *failure);
+
+// Forbids the calling process (and threads it starts later) to ever gain privileges, then puts
+// the prepared filter in place; a child costs no more than two system calls for it. False with
+// the reason when nothing was prepared or the lock could not be put in place: the caller must
+// then not go on.
+bool LockDownProcess(QString *failure);

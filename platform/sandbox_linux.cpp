@@ -13,6 +13,11 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -56,22 +61,24 @@ struct FilterDeleter {
     void operator()(scmp_filter_ctx filter) const { seccomp_release(filter); }
 };
 
+// The filter, compiled once by libseccomp into the kernel's own program form.
+std::vector<sock_filter> preparedProgram;
+
+bool failWith(QString *failure, const char *step, int error)
+{
+    if (failure)
+        *failure = QStringLiteral("%1: %2").arg(QLatin1String(step), QString::fromLocal8Bit(std::strerror(error)));
+    return false;
+}
+
 } // namespace
 
-bool LockDownProcess(std::initializer_list<int> writableFds, QString *failure)
+bool PrepareLockDown(std::initializer_list<int> writableFds, QString *failure)
 {
-    const auto fail = [failure](const char *step, int error) {
-        if (failure)
-            *failure = QStringLiteral("%1: %2").arg(QLatin1String(step), QString::fromLocal8Bit(std::strerror(error)));
-        return false;
-    };
-    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
-        return fail("no_new_privs", errno);
-
     std::unique_ptr<void, FilterDeleter> owner(seccomp_init(SCMP_ACT_KILL_PROCESS));
     scmp_filter_ctx filter = owner.get();
     if (!filter)
-        return fail("seccomp_init", ENOMEM);
+        return failWith(failure, "seccomp_init", ENOMEM);
     int result = 0;
     const auto allow = [&](int call, auto... conditions) {
         if (result == 0)
@@ -101,7 +108,9 @@ bool LockDownProcess(std::initializer_list<int> writableFds, QString *failure)
         allow(SCMP_SYS(fcntl), SCMP_A1(SCMP_CMP_EQ, scmp_datum_t(command)));
     // Time, waiting, randomness for hash tables.
     for (int call : {SCMP_SYS(clock_gettime), SCMP_SYS(clock_getres), SCMP_SYS(gettimeofday), SCMP_SYS(nanosleep),
-                     SCMP_SYS(clock_nanosleep), SCMP_SYS(futex), SCMP_SYS(sched_yield), SCMP_SYS(getrandom)})
+                     SCMP_SYS(clock_nanosleep), SCMP_SYS(futex), SCMP_SYS(sched_yield), SCMP_SYS(getrandom),
+                     // libtiff sizes its buffers by the memory the machine has.
+                     SCMP_SYS(sysinfo)})
         allow(call);
     // Threads of its own (a clone that shares everything), as decoders start them; clone3 is
     // answered "not there", so the C library falls back to clone, whose flags can be checked.
@@ -115,15 +124,42 @@ bool LockDownProcess(std::initializer_list<int> writableFds, QString *failure)
     // Limits may be read, not changed.
     allow(SCMP_SYS(prlimit64), SCMP_A2(SCMP_CMP_EQ, 0));
     allow(SCMP_SYS(getrlimit));
-    // Signals to itself only (abort() raises one), its own handlers and mask, and ending.
-    allow(SCMP_SYS(tgkill), SCMP_A0(SCMP_CMP_EQ, scmp_datum_t(::getpid())));
+    // Its own handlers and mask, and ending. No signal may be sent, not even to itself: abort()
+    // then ends the process by the filter instead of by SIGABRT, which is the same to its caller.
     for (int call : {SCMP_SYS(rt_sigaction), SCMP_SYS(rt_sigprocmask), SCMP_SYS(rt_sigreturn), SCMP_SYS(sigaltstack),
                      SCMP_SYS(restart_syscall), SCMP_SYS(exit), SCMP_SYS(exit_group)})
         allow(call);
     if (result != 0)
-        return fail("seccomp_rule_add", -result);
-    result = seccomp_load(filter);
-    if (result != 0)
-        return fail("seccomp_load", -result);
+        return failWith(failure, "seccomp_rule_add", -result);
+
+    // libseccomp writes the compiled program to a descriptor; a memory file keeps it.
+    const int fd = ::memfd_create("seccomp-filter", MFD_CLOEXEC);
+    if (fd < 0)
+        return failWith(failure, "memfd_create", errno);
+    result = seccomp_export_bpf(filter, fd);
+    const off_t size = ::lseek(fd, 0, SEEK_END);
+    if (result != 0 || size <= 0 || size % off_t(sizeof(sock_filter)) != 0) {
+        ::close(fd);
+        return failWith(failure, "seccomp_export_bpf", result ? -result : EINVAL);
+    }
+    preparedProgram.resize(size_t(size) / sizeof(sock_filter));
+    const bool read = ::pread(fd, preparedProgram.data(), size_t(size), 0) == size;
+    ::close(fd);
+    if (!read) {
+        preparedProgram.clear();
+        return failWith(failure, "seccomp_export_bpf", EIO);
+    }
+    return true;
+}
+
+bool LockDownProcess(QString *failure)
+{
+    if (preparedProgram.empty())
+        return failWith(failure, "seccomp", EINVAL);
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
+        return failWith(failure, "no_new_privs", errno);
+    sock_fprog program{static_cast<unsigned short>(preparedProgram.size()), preparedProgram.data()};
+    if (::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) != 0)
+        return failWith(failure, "seccomp", errno);
     return true;
 }
