@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <optional>
 #include <vector>
 
 namespace {
@@ -27,8 +28,8 @@ constexpr bool addressLimitWorks = false;
 constexpr bool addressLimitWorks = true;
 #endif
 
-constexpr int childFile = ForkedJobFileFd;
-constexpr int childReply = ForkedJobReplyFd;
+// Where a spare child waits for its job, until it moves the job's descriptors into place.
+constexpr int spareSocketFd = 5;
 
 struct RunningJob {
     pid_t pid;
@@ -36,25 +37,33 @@ struct RunningJob {
     bool stopped = false;
 };
 
-// One job from the control socket: its header, request and three descriptors. False when the
-// caller has gone (or broke the protocol, which is the same to us).
-bool receiveJob(int control, forkwire::Job &job, std::vector<char> &request, UniqueFd (&fds)[forkwire::jobDescriptors])
+// A child forked ahead of its job, waiting for it. A job then starts in a process that is already
+// there: the fork is off the job's path, and on a busy machine a waiting process that is woken gets
+// a processor sooner than a new one.
+struct SpareChild {
+    pid_t pid;
+    UniqueFd socket;
+};
+
+// One message with its header, request and count descriptors. False when the sender has gone (or
+// broke the protocol, which is the same to us).
+bool receiveJob(int socket, forkwire::Job &job, std::vector<char> &request, UniqueFd *fds, int count)
 {
     std::vector<char> buffer(sizeof(forkwire::Job) + forkwire::maxRequestBytes);
     iovec part{buffer.data(), buffer.size()};
-    alignas(cmsghdr) char control_[CMSG_SPACE(sizeof(int) * forkwire::jobDescriptors)];
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * forkwire::jobDescriptors)];
     msghdr message{};
     message.msg_iov = &part;
     message.msg_iovlen = 1;
-    message.msg_control = control_;
-    message.msg_controllen = sizeof control_;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
     ssize_t received;
     do {
-        received = ::recvmsg(control, &message, MSG_CMSG_CLOEXEC);
+        received = ::recvmsg(socket, &message, MSG_CMSG_CLOEXEC);
     } while (received < 0 && errno == EINTR);
     if (received <= 0)
         return false;
-    int count = 0;
+    int got = 0;
     for (cmsghdr *header = CMSG_FIRSTHDR(&message); header; header = CMSG_NXTHDR(&message, header)) {
         if (header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS)
             continue;
@@ -62,13 +71,13 @@ bool receiveJob(int control, forkwire::Job &job, std::vector<char> &request, Uni
         for (int i = 0; i < n; ++i) {
             int fd;
             std::memcpy(&fd, CMSG_DATA(header) + i * sizeof(int), sizeof fd);
-            if (count < forkwire::jobDescriptors)
-                fds[count++].reset(fd);
+            if (got < count)
+                fds[got++].reset(fd);
             else
                 ::close(fd);
         }
     }
-    if (count != forkwire::jobDescriptors || (message.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) || size_t(received) < sizeof job)
+    if (got != count || (message.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) || size_t(received) < sizeof job)
         return false;
     std::memcpy(&job, buffer.data(), sizeof job);
     if (job.magic != forkwire::jobMagic || job.requestBytes != size_t(received) - sizeof job)
@@ -77,31 +86,58 @@ bool receiveJob(int control, forkwire::Job &job, std::vector<char> &request, Uni
     return true;
 }
 
-[[noreturn]] void runChild(pid_t server, UniqueFd (&fds)[forkwire::jobDescriptors], const forkwire::Job &job,
-                           const std::vector<char> &request, const ForkedJob &run)
+bool sendJob(int socket, const forkwire::Job &job, const std::vector<char> &request, const int *fds, int count)
+{
+    iovec parts[2] = {{const_cast<forkwire::Job *>(&job), sizeof job},
+                      {const_cast<char *>(request.data()), request.size()}};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * forkwire::jobDescriptors)] = {};
+    msghdr message{};
+    message.msg_iov = parts;
+    message.msg_iovlen = 2;
+    message.msg_control = control;
+    message.msg_controllen = CMSG_SPACE(sizeof(int) * size_t(count));
+    cmsghdr *header = CMSG_FIRSTHDR(&message);
+    header->cmsg_level = SOL_SOCKET;
+    header->cmsg_type = SCM_RIGHTS;
+    header->cmsg_len = CMSG_LEN(sizeof(int) * size_t(count));
+    std::memcpy(CMSG_DATA(header), fds, sizeof(int) * size_t(count));
+    ssize_t sent;
+    do {
+        sent = ::sendmsg(socket, &message, MSG_NOSIGNAL);
+    } while (sent < 0 && errno == EINTR);
+    return sent == ssize_t(sizeof job + request.size());
+}
+
+// The spare child: it waits for its job, then takes its limits and runs it.
+[[noreturn]] void runSpare(pid_t server, int socket, const ForkedJob &run)
 {
     // Ended with the server, and the server ends with its caller: no child outlives either.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != server)
         _exit(127);
-    // The file and the answer's socket at fixed places; nothing else of the server's stays open
-    // (the control socket, other jobs' sockets).
-    const int file = ::fcntl(fds[0].get(), F_DUPFD, 10);
-    const int reply = ::fcntl(fds[1].get(), F_DUPFD, 10);
-    if (file < 0 || reply < 0 || ::dup2(file, childFile) != childFile || ::dup2(reply, childReply) != childReply)
+    // Nothing of the server's stays open (its control socket, other jobs' sockets).
+    if (::dup2(socket, spareSocketFd) != spareSocketFd)
         _exit(127);
-    ::close_range(childReply + 1, ~0U, 0);
-
-    struct sigaction defaultAction {};
-    defaultAction.sa_handler = SIG_DFL;
-    for (int signal = 1; signal < NSIG; ++signal)
-        ::sigaction(signal, &defaultAction, nullptr);
+    ::close_range(0, 2, CLOSE_RANGE_CLOEXEC);
+    ::close_range(3, spareSocketFd - 1, 0);
+    ::close_range(spareSocketFd + 1, ~0U, 0);
+    for (int signal : {SIGPIPE, SIGCHLD})
+        ::signal(signal, SIG_DFL);
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
-
     const rlimit noCore{0, 0};
     ::setrlimit(RLIMIT_CORE, &noCore);
+
+    forkwire::Job job{};
+    std::vector<char> request;
+    UniqueFd fds[2];
+    if (!receiveJob(spareSocketFd, job, request, fds, 2))
+        _exit(0);
+    // The file and the answer's socket at their agreed places, and nothing else.
+    if (::dup2(fds[0].get(), ForkedJobFileFd) != ForkedJobFileFd || ::dup2(fds[1].get(), ForkedJobReplyFd) != ForkedJobReplyFd)
+        _exit(127);
+    ::close_range(ForkedJobReplyFd + 1, ~0U, 0);
     const rlimit fewFiles{16, 16};
     ::setrlimit(RLIMIT_NOFILE, &fewFiles);
     if (job.memoryBytes > 0 && addressLimitWorks) {
@@ -113,10 +149,25 @@ bool receiveJob(int control, forkwire::Job &job, std::vector<char> &request, Uni
         const rlimit cpu{rlim_t(job.cpuSeconds), rlim_t(job.cpuSeconds + 1)};
         ::setrlimit(RLIMIT_CPU, &cpu);
     }
-    _exit(run(childFile, childReply, QByteArrayView(request.data(), qsizetype(request.size()))));
+    _exit(run(ForkedJobFileFd, ForkedJobReplyFd, QByteArrayView(request.data(), qsizetype(request.size()))));
 }
 
-void tellEnding(RunningJob &job, int status)
+std::optional<SpareChild> forkSpare(pid_t server, const ForkedJob &run)
+{
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0)
+        return std::nullopt;
+    UniqueFd ours(ends[0]);
+    UniqueFd theirs(ends[1]);
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        runSpare(server, theirs.get(), run);
+    if (pid < 0)
+        return std::nullopt;
+    return SpareChild{pid, std::move(ours)};
+}
+
+void tellEnding(int statusSocket, int status)
 {
     forkwire::Status told{forkwire::statusMagic, 0, 0, 0};
     if (WIFSIGNALED(status)) {
@@ -125,7 +176,7 @@ void tellEnding(RunningJob &job, int status)
     } else {
         told.value = WEXITSTATUS(status);
     }
-    ssize_t ignored = ::send(job.status.get(), &told, sizeof told, MSG_NOSIGNAL | MSG_DONTWAIT);
+    ssize_t ignored = ::send(statusSocket, &told, sizeof told, MSG_NOSIGNAL | MSG_DONTWAIT);
     (void)ignored;
 }
 
@@ -144,6 +195,7 @@ int RunForkServer(int controlFd, const ForkedJob &run)
         return 1;
 
     std::vector<RunningJob> jobs;
+    std::optional<SpareChild> spare = forkSpare(server, run);
     std::vector<pollfd> watched;
     bool serving = true;
     while (serving || !jobs.empty()) {
@@ -173,9 +225,11 @@ int RunForkServer(int controlFd, const ForkedJob &run)
             int status = 0;
             pid_t pid;
             while ((pid = ::waitpid(-1, &status, WNOHANG)) > 0) {
+                if (spare && spare->pid == pid)
+                    spare.reset();
                 for (auto job = jobs.begin(); job != jobs.end(); ++job) {
                     if (job->pid == pid) {
-                        tellEnding(*job, status);
+                        tellEnding(job->status.get(), status);
                         jobs.erase(job);
                         break;
                     }
@@ -187,25 +241,31 @@ int RunForkServer(int controlFd, const ForkedJob &run)
             forkwire::Job job{};
             std::vector<char> request;
             UniqueFd fds[forkwire::jobDescriptors];
-            if (!receiveJob(controlFd, job, request, fds)) {
+            if (!receiveJob(controlFd, job, request, fds, forkwire::jobDescriptors)) {
                 // The caller has gone: so do we, and every child still running with us.
                 serving = false;
+                if (spare)
+                    ::kill(spare->pid, SIGKILL);
                 for (RunningJob &running : jobs) {
                     ::kill(running.pid, SIGKILL);
                     running.stopped = true;
                 }
                 continue;
             }
-            const pid_t pid = ::fork();
-            if (pid == 0)
-                runChild(server, fds, job, request, run);
-            if (pid < 0) {
-                // The caller sees the job end at once, told as a child that could not start.
-                RunningJob failed{0, std::move(fds[2])};
-                tellEnding(failed, 127 << 8);
+            if (!spare)
+                spare = forkSpare(server, run);
+            const int given[2] = {fds[0].get(), fds[1].get()};
+            if (!spare || !sendJob(spare->socket.get(), job, request, given, 2)) {
+                // The caller sees the job end at once, as a child that could not start.
+                if (spare)
+                    ::kill(spare->pid, SIGKILL);
+                spare.reset();
+                tellEnding(fds[2].get(), 127 << 8);
                 continue;
             }
-            jobs.push_back({pid, std::move(fds[2])});
+            jobs.push_back({spare->pid, std::move(fds[2])});
+            // The next job's child is made now, while this one works.
+            spare = forkSpare(server, run);
         }
     }
     return 0;

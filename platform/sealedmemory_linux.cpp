@@ -25,6 +25,10 @@ SealableMemory::SealableMemory(qint64 size)
     if (mapped == MAP_FAILED)
         throw std::bad_alloc();
     m_data = static_cast<uchar *>(mapped);
+    // It is all written at once: one call makes every page, instead of a fault for each as it is
+    // first written (the most of a small picture's cost in a virtual machine). Older systems
+    // without the call fault the pages in as before.
+    ::madvise(m_data, size_t(size), MADV_POPULATE_WRITE);
 }
 
 SealableMemory::~SealableMemory()
