@@ -20,6 +20,8 @@ void loading(const QString &fileName, Load load)
     try {
         load();
     } catch (const std::runtime_error &error) {
+        // A decoder given up on because we were asked to stop.
+        stopIfInterrupted();
         // Most loader messages name the file already; the rest (an unknown extension, a picture
         // too large to compose) get the name in front, so a batch run shows which one failed.
         const QString message = QString::fromUtf8(error.what());

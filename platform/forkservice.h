@@ -42,8 +42,9 @@ public:
     HelperJob &operator=(const HelperJob &) = delete;
 
     // Waits for the child's next message (true) or for the job's end (false, see ending()): the
-    // child has ended, the deadline set at start has passed, or abandon() was called. A child that
-    // sends a message larger than maxMessageBytes has it cut short.
+    // child has ended, the deadline set at start has passed, or abandon() was called (or a console
+    // program was asked to stop, interruption.h). A child that sends a message larger than
+    // maxMessageBytes has it cut short.
     bool next(Message &message);
     const HelperEnding &ending() const { return m_ending; }
 

@@ -2,6 +2,7 @@
 
 #include "platform/forkserver.h"
 #include "platform/forkwire.h"
+#include "platform/interruption.h"
 
 #include <QDir>
 #include <QFile>
@@ -134,10 +135,10 @@ void HelperJob::readStatus()
         if (left <= 0)
             return finish(HelperEnding::Kind::TimedOut);
         pollfd watched[2] = {{m_status.get(), POLLIN, 0}, {m_wakeup.get(), POLLIN, 0}};
-        const int ready = ::poll(watched, 2, int(std::min<qint64>(left, 1000)));
+        const int ready = ::poll(watched, 2, int(std::min<qint64>(left, 200)));
         if (ready < 0 && errno != EINTR)
             return finish(HelperEnding::Kind::Lost);
-        if (watched[1].revents & POLLIN)
+        if ((watched[1].revents & POLLIN) || interruptionRequested())
             return finish(HelperEnding::Kind::Abandoned);
         if (ready <= 0 || !(watched[0].revents & (POLLIN | POLLHUP | POLLERR)))
             continue;
@@ -172,12 +173,13 @@ bool HelperJob::next(Message &message)
             return false;
         }
         pollfd watched[2] = {{m_data.get(), POLLIN, 0}, {m_wakeup.get(), POLLIN, 0}};
-        const int ready = ::poll(watched, 2, int(std::min<qint64>(left, 1000)));
+        const int ready = ::poll(watched, 2, int(std::min<qint64>(left, 200)));
         if (ready < 0 && errno != EINTR) {
             finish(HelperEnding::Kind::Lost);
             return false;
         }
-        if (watched[1].revents & POLLIN) {
+        // A console program asked to stop (Ctrl-C) gives up on the child as on an abandoned job.
+        if ((watched[1].revents & POLLIN) || interruptionRequested()) {
             finish(HelperEnding::Kind::Abandoned);
             return false;
         }
