@@ -3,7 +3,7 @@
 #include "base/translate.h"
 #include "compositing/nearestinteger.h"
 #include "compositing/pictureloader.h"
-#include "decoder/picturerowsource.h"
+#include "compositing/picturerowsource.h"
 #include "platform/interruption.h"
 
 #include <functional>
@@ -90,21 +90,20 @@ QImage CliPictures::composeOnce(const CliRequest &request)
 {
     CliPictures pictures;
     pictures.m_composer.setKeepOverlayAlpha(request.keepOverlayAlpha);
-    // The base is blended in place, so it must be memory of our own: read a row at a time into
-    // it when its decoder can, rather than copied from the decoder's read-only answer.
-    loading(request.base, [&] {
-        DecodedSource base = OpenPictureSource(request.base);
-        pictures.m_composer.setBase(base.rows ? readAllRows(*base.rows) : std::move(base.picture.image));
-    });
-    DecodedSource overlay;
-    loading(request.overlay, [&] { overlay = OpenPictureSource(request.overlay); });
-    if (!overlay.rows) {
-        pictures.m_composer.setOverlay(std::move(overlay.picture.image));
+    // The base is blended in place, so it is read a row at a time into memory of our own rather
+    // than copied from the decoder's read-only answer: never more than its 24 bits a pixel here.
+    loading(request.base, [&] { pictures.m_composer.setBase(readAllRows(*OpenPictureRows(request.base))); });
+    // An overlay whose transparency takes part needs it whole; any other is blended as its rows
+    // arrive, flattened as the composer would flatten it.
+    if (request.keepOverlayAlpha) {
+        loadInto(request.overlay, [&](QImage picture) { pictures.m_composer.setOverlay(std::move(picture)); });
         return pictures.takeComposed(request.sliders);
     }
+    std::unique_ptr<PictureRowSource> overlay;
+    loading(request.overlay, [&] { overlay = OpenPictureRows(request.overlay); });
     QImage preview;
     loading(request.overlay, [&] {
-        preview = pictures.m_composer.takeComposedFromRows(*overlay.rows, request.sliders, PercentToFactor(request.sliders.zoom));
+        preview = pictures.m_composer.takeComposedFromRows(*overlay, request.sliders, PercentToFactor(request.sliders.zoom));
     });
     return checkedPreview(std::move(preview));
 }

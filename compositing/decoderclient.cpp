@@ -2,8 +2,9 @@
 
 #include "base/scopeexit.h"
 #include "base/translate.h"
-#include "decoder/decoderprotocol.h"
-#include "decoder/picturesizepolicy.h"
+#include "compositing/decoderprotocol.h"
+#include "compositing/picturesizepolicy.h"
+#include "compositing/previewcomposer.h"
 #include "platform/sealedmemory.h"
 
 #include <csignal>
@@ -107,16 +108,18 @@ LoadedPicture receivePicture(HelperJob::Message &message)
 
 } // namespace
 
-// Rows as the child sends them, in messages that need not end at a row's end.
+// Rows as the child sends them, in messages that need not end at a row's end, flattened to 24 bits
+// as the composer flattens a whole picture.
 class HelperRows : public PictureRowSource
 {
 public:
-    HelperRows(std::unique_ptr<HelperJob> job, QSize size, const HelperLimits &limits, DecodeControl *control)
+    HelperRows(std::unique_ptr<HelperJob> job, const RowsHeader &header, const HelperLimits &limits, DecodeControl *control)
         : m_job(std::move(job))
-        , m_size(size)
+        , m_header(header)
         , m_limits(limits)
         , m_control(control)
-        , m_left(3 * qint64(size.width()) * size.height())
+        , m_left(header.rowBytes * header.size.height())
+        , m_row(qsizetype(header.rowBytes), Qt::Uninitialized)
     {
         if (m_control)
             m_control->attach(m_job.get());
@@ -127,20 +130,27 @@ public:
             m_control->attach(nullptr);
     }
 
-    QSize size() const override { return m_size; }
+    QSize size() const override { return m_header.size; }
 
     void readRow(uchar *bgr) override
     {
-        qsizetype wanted = 3 * qsizetype(m_size.width());
-        while (wanted > 0) {
+        const bool flat = m_header.format == QImage::Format_BGR888;
+        uchar *target = flat ? bgr : reinterpret_cast<uchar *>(m_row.data());
+        for (qsizetype wanted = qsizetype(m_header.rowBytes); wanted > 0;) {
             if (m_offset == m_pending.size())
                 fetch();
             const qsizetype part = std::min(wanted, m_pending.size() - m_offset);
-            std::memcpy(bgr, m_pending.constData() + m_offset, size_t(part));
-            bgr += part;
+            std::memcpy(target, m_pending.constData() + m_offset, size_t(part));
+            target += part;
             m_offset += part;
             wanted -= part;
         }
+        if (flat)
+            return;
+        const QImage row(reinterpret_cast<const uchar *>(m_row.constData()), m_header.size.width(), 1,
+                         qsizetype(m_header.rowBytes), m_header.format);
+        const QImage flattened = FlattenOverWhite(row);
+        std::memcpy(bgr, flattened.constBits(), 3 * size_t(m_header.size.width()));
     }
 
 private:
@@ -166,12 +176,13 @@ private:
     }
 
     std::unique_ptr<HelperJob> m_job;
-    QSize m_size;
+    RowsHeader m_header;
     HelperLimits m_limits;
     DecodeControl *m_control;
     qint64 m_left;  // bytes of rows still to come
     QByteArray m_pending;
     qsizetype m_offset = 0;
+    QByteArray m_row;  // a row in the child's format, before it is flattened
 };
 
 DecoderClient::DecoderClient(const QString &helperProgram, const QStringList &arguments)
@@ -203,60 +214,71 @@ HelperLimits DecoderClient::defaultLimits()
 
 qint64 DecoderClient::helperProcessId() const { return m_service ? m_service->serverProcessId() : 0; }
 
-LoadedPicture DecoderClient::decode(int file, const QByteArray &loader, DecodeControl *control)
-{
-    return run(file, loader, false, control).picture;
-}
-
-DecodedSource DecoderClient::decodeRows(int file, const QByteArray &loader, DecodeControl *control)
-{
-    return run(file, loader, true, control);
-}
-
-DecodedSource DecoderClient::run(int file, const QByteArray &loader, bool rows, DecodeControl *control)
+std::unique_ptr<HelperJob> DecoderClient::start(int file, const QByteArray &loader, bool rows, DecodeControl *control)
 {
     if (!m_service)
         throw DecodeFailure(DecodeFailure::Kind::Unavailable,
                             Translate(QStringLiteral("the picture decoder %1 is not installed")).arg(QLatin1String(helperName)));
     if (control && control->isAbandoned())
         throw DecodeAbandoned();
-    std::unique_ptr<HelperJob> job;
     try {
-        job = m_service->start(file, encodeRequest({rows ? Mode::RowsIfPossible : Mode::Whole, loader}), m_limits);
+        return m_service->start(file, encodeRequest({rows ? Mode::Rows : Mode::Whole, loader}), m_limits);
     } catch (const std::runtime_error &error) {
         throw DecodeFailure(DecodeFailure::Kind::Unavailable,
                             Translate(QStringLiteral("the picture decoder could not be started (%1)")).arg(QString::fromLocal8Bit(error.what())));
     }
+}
+
+LoadedPicture DecoderClient::decode(int file, const QByteArray &loader, DecodeControl *control)
+{
+    std::unique_ptr<HelperJob> job = start(file, loader, false, control);
     if (control)
         control->attach(job.get());
-    // Rows keep the control attached for as long as they are read.
+    const ScopeExit detach([control] {
+        if (control)
+            control->attach(nullptr);
+    });
+    HelperJob::Message message;
+    if (!job->next(message))
+        failByEnding(*job, m_limits);
+    switch (kindOf(message.bytes)) {
+    case Kind::Picture:
+        return receivePicture(message);
+    case Kind::Failure:
+        throw DecodeFailure(DecodeFailure::Kind::Refused, parseFailure(message.bytes));
+    default:
+        unusable();
+    }
+}
+
+std::unique_ptr<PictureRowSource> DecoderClient::decodeRows(int file, const QByteArray &loader, DecodeControl *control)
+{
+    std::unique_ptr<HelperJob> job = start(file, loader, true, control);
+    // Attached at once: the first answer may be long in coming for a picture decoded whole.
+    if (control)
+        control->attach(job.get());
     bool handedOver = false;
     const ScopeExit detach([control, &handedOver] {
         if (control && !handedOver)
             control->attach(nullptr);
     });
-
     HelperJob::Message message;
     if (!job->next(message))
         failByEnding(*job, m_limits);
-    DecodedSource source;
     switch (kindOf(message.bytes)) {
-    case Kind::Picture:
-        source.picture = receivePicture(message);
-        return source;
     case Kind::Failure:
         throw DecodeFailure(DecodeFailure::Kind::Refused, parseFailure(message.bytes));
-    case Kind::RowsBegin: {
-        QSize size;
-        if (!rows || !parseRowsBegin(message.bytes, size))
-            unusable();
-        if (const QString problem = PictureSizeProblem(size.width(), size.height()); !problem.isEmpty())
-            throw DecodeFailure(DecodeFailure::Kind::Refused, problem);
-        source.rows = std::make_unique<HelperRows>(std::move(job), size, m_limits, control);
-        handedOver = true;
-        return source;
-    }
+    case Kind::RowsBegin:
+        break;
     default:
         unusable();
     }
+    RowsHeader header;
+    if (!parseRowsBegin(message.bytes, header))
+        unusable();
+    if (const QString problem = PictureSizeProblem(header.size.width(), header.size.height()); !problem.isEmpty())
+        throw DecodeFailure(DecodeFailure::Kind::Refused, problem);
+    auto rows = std::make_unique<HelperRows>(std::move(job), header, m_limits, control);
+    handedOver = true;
+    return rows;
 }

@@ -7,7 +7,7 @@
 // thread, several at once. A DecodeControl lets another thread abandon a call: the child is
 // stopped at once and the call returns by throwing DecodeAbandoned.
 
-#include "decoder/picturerowsource.h"
+#include "compositing/picturerowsource.h"
 #include "platform/forkservice.h"
 
 #include <QByteArray>
@@ -66,13 +66,6 @@ private:
     bool m_abandoned = false;
 };
 
-// A picture to be read once: rows when its loader can give them (a JPEG stored upright), the
-// whole picture otherwise.
-struct DecodedSource {
-    std::unique_ptr<PictureRowSource> rows;
-    LoadedPicture picture;  // when rows is null
-};
-
 class DecoderClient
 {
 public:
@@ -90,13 +83,17 @@ public:
     // file is an open regular file (only read, never closed here); loader names the helper's
     // loader, empty to choose by the content. Throws DecodeFailure or DecodeAbandoned.
     LoadedPicture decode(int file, const QByteArray &loader, DecodeControl *control = nullptr);
-    DecodedSource decodeRows(int file, const QByteArray &loader, DecodeControl *control = nullptr);
+    // The same picture a row at a time, each row as FlattenOverWhite makes it (previewcomposer.h),
+    // for a caller that reads it once and needs it no more than that: a loader that reads by rows
+    // (a JPEG stored upright) is never whole in either process, any other picture is whole only in
+    // the helper's child. Reading a row throws DecodeFailure or DecodeAbandoned.
+    std::unique_ptr<PictureRowSource> decodeRows(int file, const QByteArray &loader, DecodeControl *control = nullptr);
 
     // For tests: the helper's process id while it runs, 0 otherwise.
     qint64 helperProcessId() const;
 
 private:
-    DecodedSource run(int file, const QByteArray &loader, bool rows, DecodeControl *control);
+    std::unique_ptr<HelperJob> start(int file, const QByteArray &loader, bool rows, DecodeControl *control);
 
     QString m_program;
     std::unique_ptr<HelperService> m_service;

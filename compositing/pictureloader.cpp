@@ -1,7 +1,7 @@
 #include "compositing/pictureloader.h"
 
 #include "base/translate.h"
-#include "decoder/pictureformats.h"
+#include "compositing/pictureformats.h"
 #include "platform/regularfile.h"
 
 #include <stdexcept>
@@ -132,14 +132,11 @@ LoadedPicture LoadPictureFile(const QString &fileName, DecodeControl *control)
 
 QImage LoadPicture(const QString &fileName) { return LoadPictureFile(fileName).image; }
 
-DecodedSource OpenPictureSource(const QString &fileName)
+std::unique_ptr<PictureRowSource> OpenPictureRows(const QString &fileName)
 {
     const OpenedPicture opened = openPicture(fileName);
     try {
-        DecodedSource source = DecoderClient::installed().decodeRows(opened.fd.get(), opened.loader);
-        if (source.rows)
-            source.rows = std::make_unique<NamedRows>(fileName, std::move(source.rows));
-        return source;
+        return std::make_unique<NamedRows>(fileName, DecoderClient::installed().decodeRows(opened.fd.get(), opened.loader));
     } catch (const DecodeFailure &failure) {
         failToDecode(fileName, failure);
     }

@@ -35,7 +35,8 @@ QImage LoadPicture(const QString &fileName);
 // the load (DecodeControl::abandon): the call then throws DecodeAbandoned at once.
 LoadedPicture LoadPictureFile(const QString &fileName, DecodeControl *control = nullptr);
 
-// The picture a row at a time when its decoder can give it so (a JPEG with three colour channels
-// or grey that its orientation tag leaves as stored), otherwise whole; for a caller that reads it
-// once. Throws what LoadPicture would; reading a damaged row throws like a failed load.
-DecodedSource OpenPictureSource(const QString &fileName);
+// The picture a row at a time, each row flattened over white into 24 bits, for a caller that reads
+// it once (DecoderClient::decodeRows): a JPEG with three colour channels or grey that its
+// orientation tag leaves as stored is never whole in memory. Throws what LoadPicture would;
+// reading a damaged row throws like a failed load.
+std::unique_ptr<PictureRowSource> OpenPictureRows(const QString &fileName);

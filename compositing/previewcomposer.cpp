@@ -1,6 +1,6 @@
 #include "compositing/previewcomposer.h"
 
-#include "decoder/picturerowsource.h"
+#include "compositing/picturerowsource.h"
 
 #include "compositing/blendkernel.h"
 #include "compositing/nearestinteger.h"

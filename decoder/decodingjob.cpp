@@ -1,10 +1,10 @@
 #include "decoder/decodingjob.h"
 
 #include "base/translate.h"
-#include "decoder/decoderprotocol.h"
+#include "compositing/decoderprotocol.h"
 #include "decoder/loaderlist.h"
 #include "decoder/pictureoutput.h"
-#include "decoder/picturesizepolicy.h"
+#include "compositing/picturesizepolicy.h"
 #include "platform/memoryrelease.h"
 #include "platform/sandbox.h"
 
@@ -12,6 +12,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <functional>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -85,35 +86,54 @@ QImage::Format reducedFormat(const QImage &image)
                                                                                : QImage::Format_ARGB32;
 }
 
-// The picture copied, or reduced to 8 bits a channel, into sendable memory a row at a time; each
-// source row's memory goes back to the system once it is copied, so the two are never whole at
-// once (a 16-bit picture costs its own 8 bytes a pixel at most, not 12).
-std::unique_ptr<SealableMemory> copyToSendable(QImage &image, QImage::Format format, qint64 &bytesPerLine)
+// A picture's rows in another 8-bit format, or as they are; the same pixels the whole picture
+// converted would have. Each source row's memory goes back to the system once it has been read,
+// so the source and what is made of it are never whole at once (a 16-bit picture costs its own 8
+// bytes a pixel at most, not 12).
+class RowReader
 {
-    const int width = image.width();
-    const int height = image.height();
-    bytesPerLine = ((qint64(width) * QImage(1, 1, format).depth() + 31) >> 5) << 2;
-    auto memory = std::make_unique<SealableMemory>(bytesPerLine * height);
-    const bool converting = format != image.format();
-    const bool owned = image.isDetached();
-    const QList<QRgb> colours = image.colorTable();
-    for (int y = 0; y < height; ++y) {
-        const uchar *source = image.constScanLine(y);
-        uchar *target = memory->data() + bytesPerLine * y;
-        if (converting) {
-            QImage row(source, width, 1, image.bytesPerLine(), image.format());
-            if (!colours.isEmpty())
-                row.setColorTable(colours);
-            const QImage reduced = row.convertToFormat(format);
+public:
+    RowReader(QImage &source, QImage::Format format)
+        : m_source(source)
+        , m_format(format)
+        , m_owned(source.isDetached())
+        , m_colours(source.colorTable())
+    {
+    }
+
+    void read(int y, uchar *target, qsizetype bytes)
+    {
+        const uchar *row = m_source.constScanLine(y);
+        if (m_format != m_source.format()) {
+            QImage line(row, m_source.width(), 1, m_source.bytesPerLine(), m_source.format());
+            if (!m_colours.isEmpty())
+                line.setColorTable(m_colours);
+            const QImage reduced = line.convertToFormat(m_format);
             if (reduced.isNull())
                 throw std::bad_alloc();
-            std::memcpy(target, reduced.constBits(), size_t(std::min<qint64>(bytesPerLine, reduced.bytesPerLine())));
+            std::memcpy(target, reduced.constBits(), size_t(std::min<qsizetype>(bytes, reduced.bytesPerLine())));
         } else {
-            std::memcpy(target, source, size_t(bytesPerLine));
+            std::memcpy(target, row, size_t(bytes));
         }
-        if (owned)
-            releaseMemoryPages(source, source + image.bytesPerLine());
+        if (m_owned)
+            releaseMemoryPages(row, row + m_source.bytesPerLine());
     }
+
+private:
+    QImage &m_source;
+    QImage::Format m_format;
+    bool m_owned;
+    QList<QRgb> m_colours;
+};
+
+// The picture copied, or reduced to 8 bits a channel, into sendable memory a row at a time.
+std::unique_ptr<SealableMemory> copyToSendable(QImage &image, QImage::Format format, qint64 &bytesPerLine)
+{
+    bytesPerLine = ((qint64(image.width()) * QImage(1, 1, format).depth() + 31) >> 5) << 2;
+    auto memory = std::make_unique<SealableMemory>(bytesPerLine * image.height());
+    RowReader rows(image, format);
+    for (int y = 0; y < image.height(); ++y)
+        rows.read(y, memory->data() + bytesPerLine * y, qsizetype(bytesPerLine));
     image = QImage();
     return memory;
 }
@@ -157,20 +177,20 @@ bool sendPicture(int reply, DecodedPicture picture)
     return sendMessage(reply, pictureMessage(header), sealed.get());
 }
 
-bool sendRows(int reply, PictureRowSource &rows)
+// Sends the rows fill() writes, top first, in messages of at most maxRowBytesPerMessage bytes.
+bool streamRows(int reply, const RowsHeader &header, const std::function<void(int, uchar *)> &fill)
 {
-    const QSize size = rows.size();
-    if (const QString problem = PictureSizeProblem(size.width(), size.height()); !problem.isEmpty())
+    if (const QString problem = PictureSizeProblem(header.size.width(), header.size.height()); !problem.isEmpty())
         throw std::runtime_error(problem.toStdString());
-    if (!sendMessage(reply, rowsBeginMessage(size)))
+    if (!sendMessage(reply, rowsBeginMessage(header)))
         return false;
-    const qsizetype rowBytes = 3 * qsizetype(size.width());
+    const qsizetype rowBytes = qsizetype(header.rowBytes);
     QByteArray row(rowBytes, Qt::Uninitialized);
     QByteArray message = rowsHeader();
     const qsizetype headerBytes = message.size();
     message.reserve(headerBytes + maxRowBytesPerMessage);
-    for (int y = 0; y < size.height(); ++y) {
-        rows.readRow(reinterpret_cast<uchar *>(row.data()));
+    for (int y = 0; y < header.size.height(); ++y) {
+        fill(y, reinterpret_cast<uchar *>(row.data()));
         for (qsizetype done = 0; done < rowBytes;) {
             const qsizetype part = std::min(rowBytes - done, headerBytes + maxRowBytesPerMessage - message.size());
             message.append(row.constData() + done, part);
@@ -183,6 +203,24 @@ bool sendRows(int reply, PictureRowSource &rows)
         }
     }
     return message.size() == headerBytes || sendMessage(reply, message);
+}
+
+// A loader's own rows: 24-bit, already as the program flattens them.
+bool sendRows(int reply, PictureRowSource &rows)
+{
+    const RowsHeader header{rows.size(), QImage::Format_BGR888, packedRowBytes(rows.size().width(), QImage::Format_BGR888)};
+    return streamRows(reply, header, [&rows](int, uchar *row) { rows.readRow(row); });
+}
+
+// A whole picture's rows, in its own format (reduced to 8 bits a channel when it has more).
+bool sendPictureRows(int reply, QImage image)
+{
+    if (image.isNull())
+        throw std::runtime_error(Translate(QStringLiteral("the decoder gave no picture")).toStdString());
+    const QImage::Format format = isSendableFormat(image.format()) ? image.format() : reducedFormat(image);
+    const RowsHeader header{image.size(), format, packedRowBytes(image.width(), format)};
+    RowReader rows(image, format);
+    return streamRows(reply, header, [&](int y, uchar *row) { rows.read(y, row, qsizetype(header.rowBytes)); });
 }
 
 bool decode(int file, int reply, const Request &request)
@@ -204,10 +242,11 @@ bool decode(int file, int reply, const Request &request)
     const FormatLoader *loader = request.loader.isEmpty() ? FormatLoaderFor(device->peek(64)) : FormatLoaderNamed(request.loader);
     if (!loader)
         throw std::runtime_error(Translate(QStringLiteral("its content is in no picture format this program reads")).toStdString());
-    if (request.mode == Mode::RowsIfPossible) {
+    if (request.mode == Mode::Rows) {
         if (std::unique_ptr<PictureRowSource> rows = loader->openRows(*device))
             return sendRows(reply, *rows);
         device->seek(0);
+        return sendPictureRows(reply, loader->load(*device).image);
     }
     return sendPicture(reply, loader->load(*device));
 }
@@ -221,10 +260,12 @@ int RunDecodingJob(int file, int reply, QByteArrayView requestBytes, bool lockDo
         sendMessage(reply, failureMessage(Translate(QStringLiteral("the decoder could not lock itself down (%1)")).arg(failure)));
         return 1;
     }
-    UseSendableMemoryForPictures();
     Request request;
     if (!decodeRequest(requestBytes, request))
         return 2;
+    // A whole picture goes back in the memory it is decoded into; rows are sent as they are read.
+    if (request.mode == Mode::Whole)
+        UseSendableMemoryForPictures();
     try {
         return decode(file, reply, request) ? 0 : 1;
     } catch (const std::bad_alloc &) {

@@ -7,7 +7,7 @@
 // A loader may not open files, sockets or programs (its sandbox kills it for that), and writes
 // nothing to stderr: library messages are silenced or turned into the error text.
 
-#include "decoder/picturerowsource.h"
+#include "compositing/picturerowsource.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -7,7 +7,7 @@
 #include "decoder/devicebytes.h"
 #include "decoder/jpegrowsource.h"
 #include "decoder/pictureoutput.h"
-#include "decoder/picturesizepolicy.h"
+#include "compositing/picturesizepolicy.h"
 #include "decoder/qtpicturereader.h"
 
 #include "base/translate.h"

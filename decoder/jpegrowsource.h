@@ -2,7 +2,7 @@
 // JPEG pictures a row at a time, through libjpeg with the settings Qt's JPEG reader uses, so every
 // row is the one the loader's picture has.
 
-#include "decoder/picturerowsource.h"
+#include "compositing/picturerowsource.h"
 
 #include <QByteArray>
 #include <QString>

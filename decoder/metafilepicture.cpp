@@ -3,7 +3,7 @@
 #include "base/translate.h"
 #include "decoder/metafileheader.h"
 #include "decoder/pictureoutput.h"
-#include "decoder/picturesizepolicy.h"
+#include "compositing/picturesizepolicy.h"
 
 #include <QDirIterator>
 #include <QFileInfo>

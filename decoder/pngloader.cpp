@@ -4,7 +4,7 @@
 #include "decoder/formatloader.h"
 
 #include "decoder/declaredpicturesize.h"
-#include "decoder/picturesizepolicy.h"
+#include "compositing/picturesizepolicy.h"
 #include "decoder/pngreader.h"
 
 #include <QIODevice>

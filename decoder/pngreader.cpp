@@ -2,7 +2,7 @@
 
 #include "base/translate.h"
 #include "decoder/pictureoutput.h"
-#include "decoder/picturesizepolicy.h"
+#include "compositing/picturesizepolicy.h"
 
 #include <QByteArrayView>
 #include <QIODevice>

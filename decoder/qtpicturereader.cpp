@@ -2,7 +2,7 @@
 
 #include "base/translate.h"
 #include "decoder/declaredpicturesize.h"
-#include "decoder/picturesizepolicy.h"
+#include "compositing/picturesizepolicy.h"
 #include "decoder/tiffmessages.h"
 
 #include <QImageReader>

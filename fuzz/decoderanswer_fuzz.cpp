@@ -1,10 +1,10 @@
 // The program's reading of what a decoding child answers, where it meets bytes from a process
 // that has read a hostile picture: whatever the child sends, a picture header that is accepted
-// describes a picture the size policy takes in a sendable format, and a reason or warning is short
-// and free of control characters. Input: one message from a child.
+// describes a picture in a sendable format, rows are announced with the length their format gives
+// them, and a reason is short and free of control characters. Input: one message from a child.
 
-#include "decoder/decoderprotocol.h"
-#include "decoder/picturesizepolicy.h"
+#include "compositing/decoderprotocol.h"
+#include "compositing/picturesizepolicy.h"
 #include "fuzzcheck.h"
 
 #include <cstdint>
@@ -31,9 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         break;
     }
     case Kind::RowsBegin: {
-        QSize size;
-        if (parseRowsBegin(message, size))
-            FUZZ_CHECK(size.width() > 0 && size.height() > 0);
+        RowsHeader header;
+        if (parseRowsBegin(message, header)) {
+            FUZZ_CHECK(header.size.width() > 0 && header.size.height() > 0 && isSendableFormat(header.format));
+            FUZZ_CHECK(header.rowBytes == packedRowBytes(header.size.width(), header.format));
+        }
         break;
     }
     case Kind::Rows:

@@ -3,7 +3,7 @@
 // its width. Input: a JPEG file.
 
 #include "decoder/jpegrowsource.h"
-#include "decoder/picturesizepolicy.h"
+#include "compositing/picturesizepolicy.h"
 #include "fuzzcheck.h"
 
 #include <QByteArray>

@@ -4,7 +4,7 @@
 // Input: the start of a picture file (BMP, GIF or PNG).
 
 #include "decoder/declaredpicturesize.h"
-#include "decoder/picturesizepolicy.h"
+#include "compositing/picturesizepolicy.h"
 #include "decoder/pngreader.h"
 #include "fuzzcheck.h"
 

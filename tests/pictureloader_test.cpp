@@ -470,7 +470,7 @@ TEST_F(PictureLoaderTest, JpegRowsAreTheRowsOfTheLoadedPicture)
             ASSERT_TRUE(damaged);
         else
             EXPECT_EQ(FlattenOverWhite(LoadPicture(file)), loaded);
-        std::unique_ptr<PictureRowSource> rows = OpenPictureSource(file).rows;
+        std::unique_ptr<PictureRowSource> rows = OpenPictureRows(file);
         ASSERT_TRUE(rows);
         std::vector<uchar> row(3 * size_t(rows->size().width()));
         if (loaded.isNull()) {
@@ -490,16 +490,42 @@ TEST_F(PictureLoaderTest, JpegRowsAreTheRowsOfTheLoadedPicture)
         }
     }
 
-    // A photo to be turned upright comes whole, turned; files that are no JPEG are refused as a
-    // load refuses them.
-    writeBytes(jpegWithOrientation(photo, 6), path(QStringLiteral("turned.jpg")));
-    const DecodedSource turned = OpenPictureSource(path(QStringLiteral("turned.jpg")));
-    EXPECT_FALSE(turned.rows);
-    EXPECT_EQ(turned.picture.image.size(), QSize(photo.height(), photo.width()));
+    // Files that are no JPEG are refused as a load refuses them.
     writeBytes(fileBytes(path(QStringLiteral("baseline.jpg"))), path(QStringLiteral("named.png")));
     ASSERT_TRUE(photo.save(path(QStringLiteral("png.jpg")), "PNG"));
     for (const char *name : {"named.png", "png.jpg", "missing.jpg"})
-        EXPECT_THROW(OpenPictureSource(path(QString::fromLatin1(name))), std::runtime_error) << name;
+        EXPECT_THROW(OpenPictureRows(path(QString::fromLatin1(name))), std::runtime_error) << name;
+}
+
+// Any other picture arrives a row at a time too, decoded whole in the helper's child: every row is
+// the loaded picture's once flattened over white, whatever its format (a photo turned upright, a
+// palette with transparency, 16 bits a channel, alpha).
+TEST_F(PictureLoaderTest, RowsOfEveryOtherPictureAreItsFlattenedRows)
+{
+    const QImage photo = smooth().scaled(37, 23);
+    writeBytes(jpegWithOrientation(photo, 6), path(QStringLiteral("turned.jpg")));
+    QImage translucent(19, 11, QImage::Format_ARGB32);
+    for (int y = 0; y < translucent.height(); ++y)
+        for (int x = 0; x < translucent.width(); ++x)
+            translucent.setPixel(x, y, qRgba(x * 13, y * 20, 200, (x * 37 + y * 11) % 256));
+    writeTestImage(translucent, path(QStringLiteral("translucent.png")));
+    QImage wide = photo.convertToFormat(QImage::Format_RGBA64);
+    ASSERT_TRUE(wide.save(path(QStringLiteral("wide.tif"))));
+    QImage palette = sample();
+    writeBytes(makeTestGif(palette), path(QStringLiteral("palette.gif")));
+    writeBytes(makeTestWmf(), path(QStringLiteral("drawing.wmf")));
+    for (const char *name : {"turned.jpg", "translucent.png", "wide.tif", "palette.gif", "drawing.wmf"}) {
+        SCOPED_TRACE(name);
+        const QString file = path(QString::fromLatin1(name));
+        const QImage loaded = FlattenOverWhite(LoadPicture(file));
+        std::unique_ptr<PictureRowSource> rows = OpenPictureRows(file);
+        ASSERT_EQ(rows->size(), loaded.size());
+        std::vector<uchar> row(3 * size_t(rows->size().width()));
+        for (int y = 0; y < loaded.height(); ++y) {
+            rows->readRow(row.data());
+            ASSERT_EQ(std::memcmp(row.data(), loaded.constScanLine(y), row.size()), 0) << "row " << y;
+        }
+    }
 }
 
 TEST(OpenPictureFilters, AllFirstThenOneEntryPerExtension)

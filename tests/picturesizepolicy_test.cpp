@@ -1,7 +1,7 @@
 // The one size bound of every loader: generous for real pictures, and a refusal that names the
 // size and the limit.
 
-#include "decoder/picturesizepolicy.h"
+#include "compositing/picturesizepolicy.h"
 
 #include <QImage>
 

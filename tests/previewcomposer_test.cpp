@@ -1,5 +1,5 @@
 #include "compositing/nearestinteger.h"
-#include "decoder/picturerowsource.h"
+#include "compositing/picturerowsource.h"
 #include "compositing/previewcomposer.h"
 
 #include <QPainter>

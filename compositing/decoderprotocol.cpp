@@ -1,4 +1,4 @@
-#include "decoder/decoderprotocol.h"
+#include "compositing/decoderprotocol.h"
 
 #include <QtEndian>
 
@@ -54,7 +54,7 @@ bool decodeRequest(QByteArrayView bytes, Request &request)
     if (bytes.size() < 5 || std::memcmp(bytes.data(), requestMagic, 4) != 0)
         return false;
     const auto mode = Mode(quint8(bytes[4]));
-    if (mode != Mode::Whole && mode != Mode::RowsIfPossible)
+    if (mode != Mode::Whole && mode != Mode::Rows)
         return false;
     request.mode = mode;
     request.loader = bytes.sliced(5).toByteArray();
@@ -98,12 +98,19 @@ QByteArray failureMessage(const QString &reason)
     return answer(Kind::Failure, text.size()) + text;
 }
 
-QByteArray rowsBeginMessage(QSize size)
+QByteArray rowsBeginMessage(const RowsHeader &header)
 {
-    QByteArray bytes = answer(Kind::RowsBegin, 8);
-    append32(bytes, quint32(size.width()));
-    append32(bytes, quint32(size.height()));
+    QByteArray bytes = answer(Kind::RowsBegin, 16);
+    append32(bytes, quint32(header.size.width()));
+    append32(bytes, quint32(header.size.height()));
+    append32(bytes, quint32(header.format));
+    append32(bytes, quint32(header.rowBytes));
     return bytes;
+}
+
+qint64 packedRowBytes(int width, QImage::Format format)
+{
+    return (qint64(width) * QImage::toPixelFormat(format).bitsPerPixel() + 7) / 8;
 }
 
 QByteArray rowsHeader() { return answer(Kind::Rows); }
@@ -143,12 +150,16 @@ bool parsePicture(QByteArrayView message, PictureHeader &header)
 
 QString parseFailure(QByteArrayView message) { return cleanText(message.sliced(answerHeaderBytes)); }
 
-bool parseRowsBegin(QByteArrayView message, QSize &size)
+bool parseRowsBegin(QByteArrayView message, RowsHeader &header)
 {
-    if (kindOf(message) != Kind::RowsBegin || message.size() != answerHeaderBytes + 8)
+    if (kindOf(message) != Kind::RowsBegin || message.size() != answerHeaderBytes + 16)
         return false;
-    size = QSize(qFromLittleEndian<qint32>(message.data() + 8), qFromLittleEndian<qint32>(message.data() + 12));
-    return size.width() > 0 && size.height() > 0;
+    const char *p = message.data() + answerHeaderBytes;
+    header.size = QSize(qFromLittleEndian<qint32>(p), qFromLittleEndian<qint32>(p + 4));
+    header.format = QImage::Format(qFromLittleEndian<quint32>(p + 8));
+    header.rowBytes = qFromLittleEndian<quint32>(p + 12);
+    return header.size.width() > 0 && header.size.height() > 0 && isSendableFormat(header.format)
+        && header.rowBytes == packedRowBytes(header.size.width(), header.format);
 }
 
 QByteArrayView rowsOf(QByteArrayView message) { return message.sliced(answerHeaderBytes); }

@@ -14,8 +14,9 @@ namespace decoderprotocol {
 
 enum class Mode : quint8 {
     Whole = 1,
-    // Rows when the loader can give them (see FormatLoader::openRows), otherwise the whole picture.
-    RowsIfPossible = 2,
+    // Rows, top first: the loader's own (see FormatLoader::openRows), or else the whole picture's,
+    // decoded in the child and sent a row at a time.
+    Rows = 2,
 };
 
 struct Request {
@@ -31,7 +32,7 @@ enum class Kind : quint32 {
     Invalid = 0,
     Picture = 1,    // a picture header; the memory file holds pixels, then profile, then warning
     Failure = 2,    // the reason, UTF-8
-    RowsBegin = 3,  // the picture's size; its 24-bit rows follow in Rows messages, top first
+    RowsBegin = 3,  // the picture's size and row format; its rows follow in Rows messages, top first
     Rows = 4,       // the next bytes of rows, continuing where the last message stopped
 };
 
@@ -55,7 +56,13 @@ inline constexpr qsizetype maxRowBytesPerMessage = 128 << 10;
 
 QByteArray pictureMessage(const PictureHeader &header);
 QByteArray failureMessage(const QString &reason);
-QByteArray rowsBeginMessage(QSize size);
+struct RowsHeader {
+    QSize size;
+    QImage::Format format = QImage::Format_Invalid;  // a sendable format
+    qint64 rowBytes = 0;                             // the row's pixels, nothing after them
+};
+
+QByteArray rowsBeginMessage(const RowsHeader &header);
 // The header of a Rows message; the bytes follow it.
 QByteArray rowsHeader();
 
@@ -64,7 +71,10 @@ Kind kindOf(QByteArrayView message);
 bool parsePicture(QByteArrayView message, PictureHeader &header);
 // The reason, cut to maxTextBytes and stripped of control characters.
 QString parseFailure(QByteArrayView message);
-bool parseRowsBegin(QByteArrayView message, QSize &size);
+bool parseRowsBegin(QByteArrayView message, RowsHeader &header);
+
+// The bytes a row of width pixels takes in format, nothing after them.
+qint64 packedRowBytes(int width, QImage::Format format);
 // The bytes of rows in a Rows message.
 QByteArrayView rowsOf(QByteArrayView message);
 

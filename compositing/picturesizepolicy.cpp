@@ -1,4 +1,4 @@
-#include "decoder/picturesizepolicy.h"
+#include "compositing/picturesizepolicy.h"
 
 #include "base/translate.h"
 

@@ -1,4 +1,4 @@
-#include "decoder/pictureformats.h"
+#include "compositing/pictureformats.h"
 
 namespace {
 
