@@ -3,7 +3,9 @@
 // program did before: a 45-megapixel camera JPEG and a 715 x 715 PNG (the size of the sample
 // pictures). Wall time, since the work happens in another process; repetitions interleaved. Also
 // what a child costs on its own (a 1 x 1 PNG) and what starting the helper costs, once per
-// process. Run with: tools/bench load
+// process. On a machine whose cores are all busy the wall time of the extra processes' hand-overs
+// grows with the load, so the processor time all processes spent per picture is compared too.
+// Run with: tools/bench load
 
 #include "compositing/decoderclient.h"
 #include "compositing/graphicsaver.h"
@@ -16,8 +18,12 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
+#include <QList>
+
 #include <cstdio>
 #include <string>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -28,6 +34,27 @@ QImage loadInProcess(const QString &path, const char *loader)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return FormatLoaderNamed(loader)->load(file).image;
+}
+
+// Processor seconds of this process, of the helper and of the children it has reaped.
+double processorSeconds()
+{
+    rusage own{};
+    getrusage(RUSAGE_SELF, &own);
+    double seconds = double(own.ru_utime.tv_sec + own.ru_stime.tv_sec) + double(own.ru_utime.tv_usec + own.ru_stime.tv_usec) / 1e6;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(DecoderClient::installed().helperProcessId()));
+    if (stat.open(QIODevice::ReadOnly)) {
+        const QByteArray text = stat.readAll();
+        // The fields after the command name, which may hold spaces, start after its closing bracket.
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 14) {
+            double ticks = 0;
+            for (int i = 11; i <= 14; ++i)
+                ticks += fields[i].toDouble();
+            seconds += ticks / double(sysconf(_SC_CLK_TCK));
+        }
+    }
+    return seconds;
 }
 
 } // namespace
@@ -97,5 +124,31 @@ int main(int argc, char **argv)
     ratio("45-megapixel JPEG", "Jpeg45MP");
     ratio("715 x 715 PNG", "Png715");
     ratio("1 x 1 PNG (the cost of a child)", "Pixel");
+
+    // Processor time, taking turns: the helper's own and its children's time counts with ours.
+    std::printf("\nProcessor time per picture, all processes (5 rounds taking turns):\n");
+    const struct {
+        const char *label;
+        QString file;
+        const char *loader;
+        int count;
+    } cases[] = {{"45-megapixel JPEG", camera, "jpeg", 2}, {"715 x 715 PNG", small, "png", 40}, {"1 x 1 PNG", dot, "png", 200}};
+    for (const auto &c : cases) {
+        double inProcess = 0;
+        double helper = 0;
+        for (int round = 0; round < 5; ++round) {
+            double start = processorSeconds();
+            for (int i = 0; i < c.count; ++i)
+                loadInProcess(c.file, c.loader);
+            inProcess += processorSeconds() - start;
+            start = processorSeconds();
+            for (int i = 0; i < c.count; ++i)
+                LoadPicture(c.file);
+            helper += processorSeconds() - start;
+        }
+        const double pictures = 5.0 * c.count;
+        std::printf("  %-18s in this process %8.2f ms, through the helper %8.2f ms: %.2fx\n", c.label,
+                    inProcess / pictures * 1e3, helper / pictures * 1e3, helper / inProcess);
+    }
     return 0;
 }
