@@ -79,7 +79,7 @@ int minimalBytesPerLine(int width, QImage::Format format)
 
 // A complete answer counts as soon as it is checked: how the child ends after it changes nothing
 // in what it sent, and waiting for its end would cost two more hand-overs between processes.
-LoadedPicture receivePicture(HelperJob::Message &message)
+PictureLoadResult receivePicture(HelperJob::Message &message)
 {
     PictureHeader header;
     if (!parsePicture(message.bytes, header) || !message.fd.isValid())
@@ -94,7 +94,7 @@ LoadedPicture receivePicture(HelperJob::Message &message)
     if (!mapping->isValid())
         unusable();
 
-    LoadedPicture picture;
+    PictureLoadResult picture;
     const char *tail = reinterpret_cast<const char *>(mapping->data()) + pixelBytes;
     picture.iccProfile = QByteArray(tail, qsizetype(header.profileBytes));
     picture.warning = cleanText(QByteArrayView(tail + header.profileBytes, qsizetype(header.warningBytes)));
@@ -229,7 +229,7 @@ std::unique_ptr<HelperJob> DecoderClient::start(int file, const QByteArray &load
     }
 }
 
-LoadedPicture DecoderClient::decode(int file, const QByteArray &loader, DecodeControl *control)
+PictureLoadResult DecoderClient::decode(int file, const QByteArray &loader, DecodeControl *control)
 {
     std::unique_ptr<HelperJob> job = start(file, loader, false, control);
     if (control)

@@ -18,7 +18,7 @@
 #include <mutex>
 #include <stdexcept>
 
-struct LoadedPicture {
+struct PictureLoadResult {
     QImage image;           // upright, 8 bits a channel; read-only memory shared with no one
     QByteArray iccProfile;  // empty: sRGB
     QString warning;        // empty when there is none
@@ -82,7 +82,7 @@ public:
 
     // file is an open regular file (only read, never closed here); loader names the helper's
     // loader, empty to choose by the content. Throws DecodeFailure or DecodeAbandoned.
-    LoadedPicture decode(int file, const QByteArray &loader, DecodeControl *control = nullptr);
+    PictureLoadResult decode(int file, const QByteArray &loader, DecodeControl *control = nullptr);
     // The same picture a row at a time, each row as FlattenOverWhite makes it (previewcomposer.h),
     // for a caller that reads it once and needs it no more than that: a loader that reads by rows
     // (a JPEG stored upright) is never whole in either process, any other picture is whole only in

@@ -120,7 +120,7 @@ QStringList openPictureFilters()
     return entries;
 }
 
-LoadedPicture LoadPictureFile(const QString &fileName, DecodeControl *control)
+PictureLoadResult LoadPictureFile(const QString &fileName, DecodeControl *control)
 {
     const OpenedPicture opened = openPicture(fileName);
     try {

@@ -33,7 +33,7 @@ QImage LoadPicture(const QString &fileName);
 
 // LoadPicture with the picture's profile and warning. With a control, another thread can abandon
 // the load (DecodeControl::abandon): the call then throws DecodeAbandoned at once.
-LoadedPicture LoadPictureFile(const QString &fileName, DecodeControl *control = nullptr);
+PictureLoadResult LoadPictureFile(const QString &fileName, DecodeControl *control = nullptr);
 
 // The picture a row at a time, each row flattened over white into 24 bits, for a caller that reads
 // it once (DecoderClient::decodeRows): a JPEG with three colour channels or grey that its

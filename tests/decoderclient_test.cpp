@@ -42,7 +42,7 @@ protected:
     static std::string outcome(DecoderClient &client, int fd, DecodeFailure::Kind *kind = nullptr)
     {
         try {
-            const LoadedPicture picture = client.decode(fd, {});
+            const PictureLoadResult picture = client.decode(fd, {});
             return "decoded: " + picture.warning.toStdString();
         } catch (const DecodeFailure &failure) {
             if (kind)
@@ -112,7 +112,7 @@ TEST_F(PlantedDecoder, LoopsAllocationsAndCrashesAreStoppedAndTheNextPictureLoad
     picture.fill(qRgb(10, 20, 30));
     ASSERT_TRUE(picture.save(dir.filePath("real.png")));
     const OpenedFile real = OpenRegularFile(dir.filePath("real.png"));
-    const LoadedPicture loaded = client.decode(real.fd.get(), "png");
+    const PictureLoadResult loaded = client.decode(real.fd.get(), "png");
     ASSERT_EQ(loaded.image.size(), QSize(3, 2));
     EXPECT_EQ(loaded.image.pixel(2, 1), qRgb(10, 20, 30));
     EXPECT_TRUE(loaded.warning.isEmpty());
