@@ -192,7 +192,7 @@ TAppForm::TAppForm(const UpdateCheckConfig &checkConfig, QWidget *parent)
              else
                  ShowLoadedImage2(fileName, std::move(picture));
          }},
-        LoadPictureInThisProcess, this);
+        LoadPictureApart, this);
 
     setBasePicture(QImage(QStringLiteral(":/pictures/sample_base.jpg")));
     setOverlayPicture(QImage(QStringLiteral(":/pictures/sample_overlay.jpg")));

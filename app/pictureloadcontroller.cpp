@@ -17,9 +17,11 @@
 #include <algorithm>
 #include <thread>
 
-QImage LoadPictureInThisProcess(const QString &fileName, std::stop_token)
+QImage LoadPictureApart(const QString &fileName, std::stop_token abandoned)
 {
-    return LoadPicture(fileName);
+    DecodeControl control;
+    const std::stop_callback stopChild(abandoned, [&control] { control.abandon(); });
+    return LoadPictureFile(fileName, &control).image;
 }
 
 namespace {
@@ -76,8 +78,8 @@ PictureLoadController::~PictureLoadController()
 {
     abandonAll();
     delete m_escape;
-    // A loader that stops when asked ends at once; today's in-process one finishes its picture
-    // first. Either way no thread outlives what it reports to.
+    // A loader that stops when asked (the decoding helper's child is stopped) ends at once; one
+    // that cannot finishes its picture first. Either way no thread outlives what it reports to.
     m_workers.clear();
 }
 

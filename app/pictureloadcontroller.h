@@ -27,12 +27,12 @@ class QWidget;
 
 // Reads one picture file and blocks until it has; runs on a worker thread of its own. Throws with
 // the message the error box shows. Once abandoned is requested its result is dropped, whatever it
-// is, so a loader that can stop early should: a decoder in a process of its own can be ended.
+// is, so a loader that can stop early should.
 using PictureLoadFunction = std::function<QImage(const QString &fileName, std::stop_token abandoned)>;
 
-// LoadPicture in this process. It cannot stop early: an abandoned load runs to its end on its
-// thread, unseen, and what it made is freed there.
-QImage LoadPictureInThisProcess(const QString &fileName, std::stop_token abandoned);
+// LoadPicture: the picture decoded in a locked-down child of the decoding helper. An abandoned load
+// stops that child at once and ends the call (its result is dropped anyway).
+QImage LoadPictureApart(const QString &fileName, std::stop_token abandoned);
 
 enum class PictureSlot { Base, Overlay }; // Image #1, Image #2
 
@@ -60,7 +60,7 @@ public:
     // How long a load runs unannounced: most pictures are there before a person would notice.
     static constexpr std::chrono::milliseconds announceDelay{500};
 
-    explicit PictureLoadController(Window window, PictureLoadFunction load = LoadPictureInThisProcess,
+    explicit PictureLoadController(Window window, PictureLoadFunction load = LoadPictureApart,
                                    QObject *parent = nullptr);
     // Abandons every load and waits for their threads; it shows nothing more.
     ~PictureLoadController() override;

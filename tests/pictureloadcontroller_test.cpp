@@ -246,8 +246,8 @@ private Q_SLOTS:
         QCOMPARE(answers.messages.size(), size_t(0));
     }
 
-    // The decoder in this process cannot be stopped: an abandoned load runs to its end, and what
-    // it brings, a picture or an error, is dropped.
+    // A loader that does not stop when asked: an abandoned load runs to its end, and what it
+    // brings, a picture or an error, is dropped.
     void aNewerLoadWinsOverOlderOnesThatFinishLater()
     {
         GatedLoads gate;

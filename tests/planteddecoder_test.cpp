@@ -8,6 +8,7 @@
 #include "app/picturebox.h"
 #include "support/guitestmain.h"
 #include "support/offlinecheckconfig.h"
+#include "support/pictureloads.h"
 #include "support/recordingprompts.h"
 #include "support/testfiles.h"
 
@@ -67,6 +68,7 @@ private Q_SLOTS:
         for (qsizetype i = 0; i < failing.size(); ++i) {
             answers.openAnswers = {failing[i]};
             QTest::mouseClick(button, Qt::LeftButton);
+            QVERIFY(waitForPictureLoads(form));
             QCOMPARE(answers.messages.size(), size_t(i + 1));
             QCOMPARE(answers.messages.back().icon, QMessageBox::Critical);
             // The message box adds its full stop.
@@ -76,9 +78,37 @@ private Q_SLOTS:
 
         answers.openAnswers = {dir.filePath("next.png")};
         QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(waitForPictureLoads(form));
         QCOMPARE(answers.messages.size(), size_t(failing.size()));
         QCOMPARE(overlay->picture().size(), QSize(30, 20));
         QCOMPARE(form.findChild<QLabel *>(QStringLiteral("Label2"))->text(), dir.filePath("next.png"));
+    }
+
+    // A decoder that never ends does not hold the window, and Escape ends it: its child is stopped,
+    // so the load's thread is gone at once rather than at the decoder's time limit.
+    void escapeStopsADecoderThatNeverEnds()
+    {
+        QTemporaryDir dir;
+        RecordingPrompts answers;
+        TAppForm form(offlineCheckConfig());
+        QSignalSpy composed(&form, &TAppForm::previewComposed);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTRY_COMPARE(composed.count(), 1);
+
+        QFile loop(dir.filePath(QStringLiteral("loop.tif")));
+        QVERIFY(loop.open(QIODevice::WriteOnly));
+        loop.write("ZENTROVA-PLANTED loop");
+        loop.close();
+        form.LoadImage2(loop.fileName());
+        QVERIFY(form.pictureLoads()->loading());
+        QTest::qWait(200);
+        QVERIFY(form.pictureLoads()->loading());
+        QTest::keyClick(&form, Qt::Key_Escape);
+        QVERIFY(waitForPictureLoads(form, 5'000));
+        QTRY_COMPARE_WITH_TIMEOUT(form.pictureLoads()->workerCount(), size_t(0), 10'000);
+        QCOMPARE(answers.messages.size(), size_t(0));
+        QCOMPARE(form.findChild<PictureBox *>(QStringLiteral("Image2"))->picture().size(), QSize(715, 715));
     }
 };
 
