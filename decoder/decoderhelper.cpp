@@ -2,6 +2,7 @@
 
 #include "decoder/decodingjob.h"
 #include "decoder/metafilepicture.h"
+#include "decoder/processorcount.h"
 #include "platform/forkserver.h"
 #include "platform/sandbox.h"
 
@@ -58,6 +59,7 @@ int RunDecoderHelper(int argc, char **argv, const DecoderHelperOptions &options)
     QGuiApplication app(qtArgumentCount, qtArguments);
     loadImagePlugins();
     PrepareMetafileDrawing();
+    ProcessorCount();
 
     // From here on nothing more is read from the file system. Where the system does not allow
     // namespaces each child's own lock-down still stands.

@@ -4,8 +4,9 @@
 // first byte (see decodingjob.h). A new format is a new loader and a line in loaderlist.cpp and
 // pictureformats.cpp, never a new branch in shared code.
 //
-// A loader may not open files, sockets or programs (its sandbox kills it for that), and writes
-// nothing to stderr: library messages are silenced or turned into the error text.
+// A loader may not open files, sockets or programs (its sandbox kills it for that; asking how many
+// processors there are the usual way opens a file: see processorcount.h), and writes nothing to
+// stderr: library messages are silenced or turned into the error text. It may start threads.
 
 #include "compositing/picturerowsource.h"
 

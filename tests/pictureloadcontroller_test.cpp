@@ -32,8 +32,8 @@
 namespace {
 
 // Loads that end when the test says so. One that is abandoned while it waits ends at once, as a
-// decoder in a process of its own does when it is stopped, unless it is told to ignore that, as
-// the decoder in this process must.
+// decoder in a process of its own does when it is stopped, unless it is told to ignore that, as a
+// loader that cannot stop would.
 class GatedLoads
 {
 public:
