@@ -8,6 +8,7 @@
 #include "app/keyboardaccess.h"
 #include "app/overlayalphasetting.h"
 #include "app/picturebox.h"
+#include "app/pictureloadcontroller.h"
 #include "app/previewplacement.h"
 #include "base/programidentity.h"
 #include "windowkit/prompts.h"
@@ -15,11 +16,12 @@
 #include "base/translate.h"
 #include "app/videoexportcontroller.h"
 #include "app/windowplacement.h"
+#include "app/workfoldercleanup.h"
 #include "base/workfolder.h"
 #include "windowkit/zentrovaapplication.h"
 #include "compositing/graphicsaver.h"
 #include "compositing/nearestinteger.h"
-#include "compositing/pictureloader.h"
+#include "compositing/pictureloader.h" // the open dialog's filters
 #include "compositing/webpwriter.h"
 #include "online/checker.h"
 #include "online/windows/feedbackform.h"
@@ -32,6 +34,7 @@
 #include <QCursor>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMimeData>
@@ -140,10 +143,11 @@ TAppForm::TAppForm(const UpdateCheckConfig &checkConfig, QWidget *parent)
 
     // The design's client area (577 × 431) holds the status bar but not the menu bar.
     ui->StatusBar1->setFixedHeight(19);
-    // The status bar's one panel, 50 pixels wide.
+    // The status bar's one panel: at least 50 pixels wide, wider for a text that needs it. It may
+    // still shrink to 50 in a narrow window, so a long text never widens the window itself.
     m_statusPanel = new QLabel(ui->StatusBar1);
     m_statusPanel->setObjectName(QStringLiteral("StatusPanel1"));
-    m_statusPanel->setFixedWidth(50);
+    m_statusPanel->setMinimumWidth(50);
     ui->StatusBar1->addWidget(m_statusPanel);
     resize(577, 431 + ui->MainMenu1->sizeHint().height());
     new WindowPlacement(this, m_remembered);
@@ -181,6 +185,15 @@ TAppForm::TAppForm(const UpdateCheckConfig &checkConfig, QWidget *parent)
          [this](const QString &text) { setStatusText(text); }, [this](int value) { ui->TrackBar1->setValue(value); },
          [this] { return previewPicture(); }},
         this);
+    m_pictureLoads = new PictureLoadController(
+        {this, {ui->Image1, ui->Image2}, ui->StatusBar1, [this] { return m_composer.keepsOverlayAlpha(); },
+         [this](PictureSlot slot, const QString &fileName, LoadedPicture picture) {
+             if (slot == PictureSlot::Base)
+                 ShowLoadedImage1(fileName, std::move(picture));
+             else
+                 ShowLoadedImage2(fileName, std::move(picture));
+         }},
+        LoadPictureApart, this);
 
     setBasePicture(QImage(QStringLiteral(":/pictures/sample_base.jpg")));
     setOverlayPicture(QImage(QStringLiteral(":/pictures/sample_overlay.jpg")));
@@ -194,8 +207,8 @@ TAppForm::TAppForm(const UpdateCheckConfig &checkConfig, QWidget *parent)
         ZentrovaApplication::showError(QString::fromUtf8(error.what()));
     }
 
-    // After FormCreate: the remembered choice lives in the store named after the product.
-    const bool keepOverlayAlpha = OverlayAlphaSetting(ProductTitle(), m_checkConfig.settingsFolder).load();
+    // After FormCreate: earlier versions kept the choice in the store named after the product.
+    const bool keepOverlayAlpha = OverlayAlphaSetting(m_remembered, ProductTitle(), m_checkConfig.settingsFolder).load();
     ui->KeepOverlayAlpha1->setChecked(keepOverlayAlpha);
     m_composer.setKeepOverlayAlpha(keepOverlayAlpha);
     new PreviewPlacement(ui->Image3, ui->TrackBar2, ui->TrackBar3, ui->TrackBar4, [this] { return m_composer.base().size(); });
@@ -227,6 +240,10 @@ void TAppForm::FormCreate()
                                            identity.companyName, identity.productName,
                                            QString::fromUtf8(BuildConfig::InstalledProgramFolder));
     setAppIdentity(identity);
+    QStringList leftoverFolders{identity.workFolder};
+    if (const QString lastVideo = m_remembered.videoExportFile(); !lastVideo.isEmpty())
+        leftoverFolders.append(QFileInfo(lastVideo).absolutePath());
+    m_leftoverCleanup = std::make_unique<WorkFolderCleanup>(leftoverFolders);
     Resetle();
 }
 
@@ -345,10 +362,17 @@ void TAppForm::LoadImage21Click()
 void TAppForm::LoadImage1(const QString &imageFilename)
 {
     Resetle();
-    // The load throws before anything is replaced, so a file that fails keeps the old picture,
-    // caption and hint.
-    const LoadedPicture loaded = LoadPictureWithProfile(imageFilename);
-    setBasePicture(loaded.image, loaded.iccProfile);
+    // Nothing is replaced until the picture has loaded completely, so a file that fails keeps the
+    // old picture, caption and hint.
+    m_pictureLoads->load(PictureSlot::Base, imageFilename);
+}
+
+void TAppForm::ShowLoadedImage1(const QString &imageFilename, LoadedPicture picture)
+{
+    // Again, for the sliders moved while the picture was on its way.
+    Resetle();
+    m_composer.setBase(std::move(picture.composed));
+    ui->Image1->setPicture(picture.picture, picture.iccProfile, picture.displayCopy);
     m_remembered.rememberPicture(imageFilename);
     ui->Label1->setText(imageFilename);
     ui->Label1->setToolTip(imageFilename);
@@ -359,8 +383,14 @@ void TAppForm::LoadImage1(const QString &imageFilename)
 void TAppForm::LoadImage2(const QString &imageFilename)
 {
     Resetle();
-    const LoadedPicture loaded = LoadPictureWithProfile(imageFilename);
-    setOverlayPicture(loaded.image, loaded.iccProfile);
+    m_pictureLoads->load(PictureSlot::Overlay, imageFilename);
+}
+
+void TAppForm::ShowLoadedImage2(const QString &imageFilename, LoadedPicture picture)
+{
+    Resetle();
+    m_composer.setOverlay(std::move(picture.composed));
+    ui->Image2->setPicture(picture.picture, picture.iccProfile, picture.displayCopy);
     m_remembered.rememberPicture(imageFilename);
     ui->Label2->setText(imageFilename);
     ui->Label2->setToolTip(imageFilename);
@@ -481,6 +511,8 @@ void TAppForm::setExportCommandsEnabled(bool enabled)
                             ui->ExporttoVideo1, ui->KeepOverlayAlpha1})
         action->setEnabled(enabled);
     setAcceptDrops(enabled);
+    // A picture still loading arrives after the export, not half-way through its frames.
+    m_pictureLoads->holdResults(!enabled);
 }
 
 void TAppForm::ExporttoVideo1Click()
@@ -510,7 +542,7 @@ void TAppForm::KeepOverlayAlpha1Click()
     const bool keep = ui->KeepOverlayAlpha1->isChecked();
     m_composer.setKeepOverlayAlpha(keep);
     AlphaBlendYap();
-    OverlayAlphaSetting(ProductTitle(), m_checkConfig.settingsFolder).save(keep);
+    OverlayAlphaSetting(m_remembered, ProductTitle(), m_checkConfig.settingsFolder).save(keep);
 }
 
 void TAppForm::TimerCheckerTimer()

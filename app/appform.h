@@ -20,8 +20,11 @@ class QPlainTextEdit;
 class QPushButton;
 class QSlider;
 class PictureBox;
+class PictureLoadController;
+struct LoadedPicture;
 class TNewVer;
 class VideoExportController;
+class WorkFolderCleanup;
 
 class TAppForm : public QMainWindow
 {
@@ -51,6 +54,8 @@ public:
     void BitBtn2Click();
     void AddFile1Click();
     void LoadImage21Click();
+    // Reset the sliders and start loading; the picture follows once it has loaded completely, and
+    // an error reaches the error box then.
     void LoadImage1(const QString &imageFilename);
     void LoadImage2(const QString &imageFilename);
     // Offers the drop menu for each dropped file in turn, at the mouse cursor.
@@ -77,6 +82,10 @@ public:
     SliderPositions sliderPositions() const;
     // What the preview box shows: Format_BGR888 in the base picture's colours, null when empty.
     QImage previewPicture() const;
+    // The status bar's panel.
+    void setStatusText(const QString &text);
+    // The loads in progress.
+    PictureLoadController *pictureLoads() const { return m_pictureLoads; }
 
     QTimer *Timer1 = nullptr;
     QTimer *TimerChecker = nullptr;
@@ -98,13 +107,16 @@ Q_SIGNALS:
     void previewComposed();
 
 private:
-    void setStatusText(const QString &text);
+    // The rest of LoadImage1 and LoadImage2, for a picture that has loaded completely.
+    void ShowLoadedImage1(const QString &imageFilename, LoadedPicture picture);
+    void ShowLoadedImage2(const QString &imageFilename, LoadedPicture picture);
     // Turns off the sliders and the commands that load pictures or export while an export is running.
     void setExportCommandsEnabled(bool enabled);
 
     std::unique_ptr<Ui::TAppForm> ui;
     QLabel *m_statusPanel = nullptr;
     VideoExportController *m_videoExport = nullptr;
+    PictureLoadController *m_pictureLoads = nullptr;
     PreviewComposer m_composer;
     double m_zoomFactor = 0;
 
@@ -114,4 +126,7 @@ private:
     bool CheckerStarted = false;
     // Shared with the worker, which may outlive this window.
     std::shared_ptr<CheckState> m_check;
+    // Removes, behind the window, what earlier runs left in the work folder; waited for only when
+    // the window goes.
+    std::unique_ptr<WorkFolderCleanup> m_leftoverCleanup;
 };

@@ -18,11 +18,11 @@ struct Mnemonic {
 
 // Letters that do not clash within one menu or within the window.
 constexpr Mnemonic mnemonics[] = {
-    {"File1", 'F'},        {"AddFile1", '1'},      {"LoadImage21", '2'},           {"ExporttoImage1", 'I'},
-    {"ExporttoVideo1", 'V'}, {"Exit1", 'x'},        {"Help1", 'H'},                 {"Help2", 'O'},
-    {"UpdateNotifications1", 'U'}, {"SendFeedback1", 'F'}, {"About1", 'A'},          {"LoadasImage11", '1'},
-    {"LoadasImage21", '2'}, {"BitBtn1", '1'},       {"BitBtn2", '2'},               {"Label4", 'T'},
-    {"Label5", 'Z'},       {"Label6", 'X'},        {"Label7", 'Y'},
+    {"File1", 'F'},          {"AddFile1", '1'},          {"LoadImage21", '2'},           {"ExporttoImage1", 'I'},
+    {"ExporttoVideo1", 'V'}, {"KeepOverlayAlpha1", 'K'}, {"Exit1", 'x'},                 {"Help1", 'H'},
+    {"Help2", 'O'},          {"UpdateNotifications1", 'U'}, {"SendFeedback1", 'F'},      {"About1", 'A'},
+    {"LoadasImage11", '1'},  {"LoadasImage21", '2'},     {"BitBtn1", '1'},               {"BitBtn2", '2'},
+    {"Label4", 'T'},         {"Label5", 'Z'},            {"Label6", 'X'},                {"Label7", 'Y'},
 };
 
 struct Shortcut {

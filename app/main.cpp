@@ -1,9 +1,10 @@
 #include "app/appform.h"
-#include "base/programidentity.h"
+#include "app/qtcommandlineoptions.h"
 #include "app/startuppictures.h"
 #include "app/windowcommandline.h"
-#include "windowkit/zentrovaapplication.h"
+#include "base/programidentity.h"
 #include "platform/namedlock.h"
+#include "windowkit/zentrovaapplication.h"
 
 #include <QCoreApplication>
 
@@ -26,55 +27,48 @@ QStringList argumentsOf(int argc, char *argv[])
 }
 
 // --help and --version are answered before any window system is touched, so they work on a
-// terminal without a display. Qt's own options are still in the list here, so a line that does
-// not parse yet is left for the full check once Qt has taken its options.
-bool answeredOnTerminal(int argc, char *argv[])
+// terminal without a display.
+void answerOnTerminal(int argc, char *argv[], WindowCommand command)
 {
-    WindowRequest request;
-    try {
-        request = parseWindowCommandLine(argumentsOf(argc, argv));
-    } catch (const WindowUsageError &) {
-        return false;
-    }
-    if (request.command == WindowCommand::Run)
-        return false;
     QCoreApplication core(argc, argv);
-    if (request.command == WindowCommand::Help) {
+    if (command == WindowCommand::Help) {
         print(stdout, windowHelpText());
     } else {
         const AppIdentity identity = ReadProgramIdentity(QCoreApplication::applicationFilePath());
         print(stdout, identity.productTitle + QLatin1Char(' ') + identity.versionString + QLatin1Char('\n'));
     }
-    return true;
 }
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    // Read before the application object exists: a wrong command line is said on the terminal
+    // whether or not there is a display to open a window on. Qt takes its own options later.
+    WindowRequest request;
     try {
-        if (answeredOnTerminal(argc, argv))
-            return 0;
-    } catch (const std::exception &error) {
+        request = parseWindowCommandLine(withoutQtOptions(argumentsOf(argc, argv)));
+    } catch (const WindowUsageError &error) {
         print(stderr, QStringLiteral("zentrova: ") + QString::fromUtf8(error.what()) + QLatin1Char('\n'));
-        return 1;
+        print(stderr, QStringLiteral("Try \"zentrova --help\" for more information.\n"));
+        return 2;
+    }
+    if (request.command != WindowCommand::Run) {
+        try {
+            answerOnTerminal(argc, argv, request.command);
+        } catch (const std::exception &error) {
+            print(stderr, QStringLiteral("zentrova: ") + QString::fromUtf8(error.what()) + QLatin1Char('\n'));
+            return 1;
+        }
+        return 0;
     }
 
     // Held for the life of the process; whether another instance holds it too is not looked at.
     CreateNamedLock(QStringLiteral("KESTRANI_Zentrova"));
     ZentrovaApplication app(argc, argv);
 
-    WindowRequest request;
-    try {
-        request = parseWindowCommandLine(QCoreApplication::arguments().mid(1));
-    } catch (const WindowUsageError &error) {
-        print(stderr, QStringLiteral("zentrova: ") + QString::fromUtf8(error.what()) + QLatin1Char('\n'));
-        print(stderr, QStringLiteral("Try \"zentrova --help\" for more information.\n"));
-        return 2;
-    }
-
     TAppForm form;
-    LoadStartupPictures(form, request.pictures);
+    LoadStartupPictures(form, request.pictures, request.notLoaded);
     form.show();
     return app.exec();
 }

@@ -1,32 +1,34 @@
 #include "app/overlayalphasetting.h"
 
+#include "app/rememberedsettings.h"
 #include "online/clientidentity.h"
 #include "online/settingsstore.h"
 
 #include <stdexcept>
 
-namespace {
-
-const QString valueName = QStringLiteral("KeepOverlayAlpha");
-
-} // namespace
-
-OverlayAlphaSetting::OverlayAlphaSetting(const QString &productTitle, const QString &settingsFolder)
-    : m_productTitle(productTitle)
+OverlayAlphaSetting::OverlayAlphaSetting(RememberedSettings &remembered, const QString &productTitle,
+                                         const QString &settingsFolder)
+    : m_remembered(remembered)
+    , m_productTitle(productTitle)
     , m_settingsFolder(settingsFolder)
 {
 }
 
 bool OverlayAlphaSetting::load() const
 {
+    if (const std::optional<bool> keep = m_remembered.keepOverlayAlpha())
+        return *keep;
+    int earlier = -1;
     try {
-        return SettingsStore(StoreName(m_productTitle), m_settingsFolder).ReadInteger(valueName, 0) == 1;
+        earlier = SettingsStore(StoreName(m_productTitle), m_settingsFolder).ReadInteger(QStringLiteral("KeepOverlayAlpha"), -1);
     } catch (const std::exception &) {
-        return false;
+        // A value of another type there was never a choice of ours.
     }
+    if (earlier < 0)
+        return false;
+    // Left in the old store for an earlier version that may still run; from now on it is not read.
+    m_remembered.setKeepOverlayAlpha(earlier == 1);
+    return earlier == 1;
 }
 
-void OverlayAlphaSetting::save(bool keep) const
-{
-    SettingsStore(StoreName(m_productTitle), m_settingsFolder).WriteInteger(valueName, keep ? 1 : 0);
-}
+void OverlayAlphaSetting::save(bool keep) const { m_remembered.setKeepOverlayAlpha(keep); }

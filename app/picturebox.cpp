@@ -13,20 +13,41 @@ PictureBox::PictureBox(QWidget *parent)
     setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
 
+namespace {
+
+QSize fittedSize(QSize picture, QSize box) { return picture.scaled(box, Qt::KeepAspectRatio); }
+
+QSize devicePixels(QSize fitted, qreal ratio) { return (QSizeF(fitted) * ratio).toSize(); }
+
+} // namespace
+
 void PictureBox::setPicture(const QImage &picture, const QByteArray &iccProfile)
+{
+    setPicture(picture, iccProfile, QImage());
+}
+
+void PictureBox::setPicture(const QImage &picture, const QByteArray &iccProfile, const QImage &displayCopy)
 {
     m_picture = picture;
     m_profile = iccProfile;
+    m_displayCopy = displayCopy;
     m_scaled = QPixmap();
     update();
+}
+
+QImage PictureBox::DisplayCopy(const QImage &picture, QSize boxSize, qreal ratio)
+{
+    const QSize fitted = fittedSize(picture.size(), boxSize);
+    if (picture.isNull() || fitted.isEmpty())
+        return {};
+    return ScaleForDisplay(picture, devicePixels(fitted, ratio));
 }
 
 QRect PictureBox::pictureRect() const
 {
     if (m_picture.isNull())
         return {};
-    const QSize fitted = m_picture.size().scaled(size(), Qt::KeepAspectRatio);
-    return QRect(QPoint(0, 0), fitted);
+    return QRect(QPoint(0, 0), fittedSize(m_picture.size(), size()));
 }
 
 void PictureBox::resizeEvent(QResizeEvent *event)
@@ -44,13 +65,15 @@ void PictureBox::paintEvent(QPaintEvent *)
     if (target.isEmpty())
         return;
     if (m_scaled.isNull()) {
-        const QSize devicePixels = (QSizeF(target.size()) * ratio).toSize();
-        // Only the display copy is converted: a few hundred pixels a side, whatever the picture's size.
-        // A screen profile no picture could be shown in counts as none.
+        const QSize wanted = devicePixels(target.size(), ratio);
+        const QImage scaled = m_displayCopy.size() == wanted ? m_displayCopy : ScaleForDisplay(m_picture, wanted);
+        m_displayCopy = QImage();
+        // Only the display copy is converted: a few hundred pixels a side, whatever the picture's
+        // size. A screen profile no picture could be shown in counts as none.
         QByteArray screenColours = ScreenProfile(screen());
         if (KindOfProfile(screenColours) != ProfileKind::Rgb)
             screenColours.clear();
-        m_scaled = QPixmap::fromImage(ConvertColours(ScaleForDisplay(m_picture, devicePixels), m_profile, UsableProfile(screenColours)));
+        m_scaled = QPixmap::fromImage(ConvertColours(scaled, m_profile, UsableProfile(screenColours)));
         m_scaled.setDevicePixelRatio(ratio);
     }
     QPainter painter(this);

@@ -1,7 +1,7 @@
 #pragma once
 // A picture box: draws its picture scaled to fill the box as far as the picture's proportions
-// allow, anchored at the top-left corner, in the screen's colours. The display-sized copy is made
-// once per picture and size, not on every paint.
+// allow, anchored at the top-left corner. The display-sized copy is made once per picture and size,
+// not on every paint.
 
 #include <QByteArray>
 #include <QImage>
@@ -14,10 +14,17 @@ class PictureBox : public QWidget
 public:
     explicit PictureBox(QWidget *parent = nullptr);
 
-    // iccProfile names the picture's colours (empty: sRGB); the display copy is converted from
+    // iccProfile names the picture's colours (empty: sRGB); what the box shows is converted from
     // them to the screen's.
     void setPicture(const QImage &picture, const QByteArray &iccProfile = {});
+    // With its display copy made beforehand by DisplayCopy for this box's size, off the main
+    // thread; one made for another size is made again when the box is painted.
+    void setPicture(const QImage &picture, const QByteArray &iccProfile, const QImage &displayCopy);
     void clear() { setPicture({}); }
+
+    // What a box of boxSize logical pixels, at ratio device pixels to one, shows of picture.
+    // Needs no widget, so it may be made on any thread.
+    static QImage DisplayCopy(const QImage &picture, QSize boxSize, qreal ratio);
     const QImage &picture() const { return m_picture; }
     const QByteArray &pictureProfile() const { return m_profile; }
     // What the box draws, as last painted (null before the first paint).
@@ -34,4 +41,5 @@ private:
     QImage m_picture;
     QByteArray m_profile;
     QPixmap m_scaled; // what paintEvent draws; rebuilt when the picture or the size changes
+    QImage m_displayCopy; // handed over with the picture, until paintEvent has taken it
 };

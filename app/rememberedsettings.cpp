@@ -53,6 +53,18 @@ QString RememberedSettings::videoExportFile() const { return text("VideoExportFi
 
 void RememberedSettings::setVideoExportFile(const QString &fileName) { setValue("VideoExportFile", fileName); }
 
+std::optional<bool> RememberedSettings::keepOverlayAlpha() const
+{
+    QSettings settings(m_filePath, QSettings::IniFormat);
+    settings.beginGroup(section);
+    const QVariant value = settings.value(QStringLiteral("KeepOverlayAlpha"));
+    if (!value.isValid())
+        return std::nullopt;
+    return value.toBool();
+}
+
+void RememberedSettings::setKeepOverlayAlpha(bool keep) { setValue("KeepOverlayAlpha", keep); }
+
 QByteArray RememberedSettings::windowGeometry() const
 {
     QSettings settings(m_filePath, QSettings::IniFormat);

@@ -1,11 +1,14 @@
 #pragma once
 // The user's remembered choices: where the last picture came from, the last names given to the
-// exports and where the main window stood. Kept per user in an INI file of their own beside the
-// update check's settings store.
+// exports, where the main window stood and whether the overlay's transparency is kept. Kept per
+// user in one INI file of their own, <config folder>/KESTRANI/Zentrova.conf, apart from the update
+// check's settings store.
 
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
+
+#include <optional>
 
 class RememberedSettings
 {
@@ -23,6 +26,10 @@ public:
     void setImageExportFile(const QString &fileName);
     QString videoExportFile() const;
     void setVideoExportFile(const QString &fileName);
+
+    // File → "Keep the Overlay's Transparency"; nothing when it was never chosen here.
+    std::optional<bool> keepOverlayAlpha() const;
+    void setKeepOverlayAlpha(bool keep);
 
     // QWidget::saveGeometry's form; empty before the window has been closed once.
     QByteArray windowGeometry() const;

@@ -1,6 +1,7 @@
 #pragma once
-// Shows a slider's value as a tool tip, on hover and while the slider moves ("Zoom: 125 %"), in the
-// numbers zentrova-cli takes, so a setting can be read off and made again.
+// Shows a slider's value as a tool tip ("Zoom: 125 %"), on hover, when the keyboard reaches the
+// slider and while it moves, in the numbers zentrova-cli takes, so a setting can be read off and
+// made again.
 
 #include <QObject>
 #include <QString>
@@ -17,8 +18,12 @@ public:
     // Lives as long as the slider; unit may be empty.
     SliderValueTip(QSlider *slider, const QString &caption, const QString &unit);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void update(int value);
+    void showAtHandle(int value);
 
     QSlider *m_slider;
     QString m_caption;

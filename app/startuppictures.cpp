@@ -1,6 +1,7 @@
 #include "app/startuppictures.h"
 
 #include "app/appform.h"
+#include "app/windowcommandline.h"
 #include "windowkit/zentrovaapplication.h"
 
 #include <QTimer>
@@ -20,8 +21,10 @@ void loadReportingErrors(TAppForm &form, void (TAppForm::*load)(const QString &)
 
 } // namespace
 
-void LoadStartupPictures(TAppForm &form, const QStringList &pictures)
+void LoadStartupPictures(TAppForm &form, const QStringList &pictures, const QStringList &notLoaded)
 {
+    if (!notLoaded.isEmpty())
+        form.setStatusText(notLoadedText(notLoaded));
     if (pictures.isEmpty())
         return;
     // After the start timer's first preview, not before: the loads then reset the sliders and

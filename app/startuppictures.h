@@ -7,5 +7,5 @@
 class TAppForm;
 
 // An error is shown in the error box, as for a load from the dialog; the other picture is still
-// loaded.
-void LoadStartupPictures(TAppForm &form, const QStringList &pictures);
+// loaded. Files named past the first two (notLoaded) are listed in the status panel.
+void LoadStartupPictures(TAppForm &form, const QStringList &pictures, const QStringList &notLoaded = {});

@@ -11,7 +11,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QProgressDialog>
-#include <QTimer>
 
 #include <memory>
 
@@ -55,21 +54,24 @@ VideoExportController::VideoExportController(Window window, QObject *parent)
 
 bool VideoExportController::allowClose()
 {
-    if (!m_running)
+    if (!m_running || m_closing)
         return true;
-    if (prompts().ask(m_window.widget, ProductTitle(),
-                      Translate(QStringLiteral("An export is running. Stop it and quit?")))) {
-        m_closeWhenDone = true;
-        cancel();
-    }
-    return false;
+    if (!prompts().ask(m_window.widget, ProductTitle(), Translate(QStringLiteral("An export is running. Stop it and quit?"))))
+        return false;
+    // The window goes at once; stopping the encoder and removing the frames (hundreds of megabytes
+    // at full HD) finish behind it before the program ends.
+    m_closing = true;
+    cancel();
+    if (m_dialog)
+        m_dialog->hide();
+    return true;
 }
 
 void VideoExportController::run(const FadeVideoJob &job)
 {
     m_running = true;
     m_cancelRequested = false;
-    m_closeWhenDone = false;
+    m_closing = false;
     m_window.setControlsEnabled(false);
     // Busy over the window, which is still alive; the plain arrow over the dialog, which takes clicks.
     m_window.widget->setCursor(Qt::BusyCursor);
@@ -86,12 +88,13 @@ void VideoExportController::run(const FadeVideoJob &job)
     connect(dialog.get(), &QProgressDialog::canceled, this, [this] { cancel(); });
     m_dialog = dialog.get();
 
-    const ScopeExit restore([this] {
+    const ScopeExit restore([this, &job] {
         m_running = false;
+        // The sweep moved the slider; however it ended, the slider and the preview are the user's
+        // again (after a complete sweep the slider already stands there and nothing recomposes).
+        m_window.setTransparency(job.position);
         m_window.widget->unsetCursor();
         m_window.setControlsEnabled(true);
-        if (m_closeWhenDone)
-            QTimer::singleShot(0, m_window.widget, &QWidget::close);
     });
     m_window.setStatus(Translate(QStringLiteral("Processing...")));
     const int frameCount = job.maximum - job.position + 1;
@@ -108,7 +111,7 @@ void VideoExportController::run(const FadeVideoJob &job)
         [] { QCoreApplication::processEvents(); },
         [this] { return m_window.currentPicture(); },
         [this](int frames) {
-            m_encodedFrames = encodedFrameCount(frames);
+            m_framesWritten = frames;
             showEncoding(0);
         },
         [] { QCoreApplication::processEvents(); },
@@ -135,20 +138,24 @@ void VideoExportController::run(const FadeVideoJob &job)
 
 void VideoExportController::showFrameProgress(int number, int count)
 {
-    if (!m_dialog)
+    // A dialog hidden for a closing window stays hidden.
+    if (!m_dialog || m_closing)
         return;
     m_dialog->setLabelText(Translate(QStringLiteral("Writing frames: %1 of %2")).arg(number).arg(count));
     m_dialog->setMaximum(count);
     m_dialog->setValue(number);
 }
 
-void VideoExportController::showEncoding(int framesDone)
+void VideoExportController::showEncoding(int videoFramesMade)
 {
-    if (!m_dialog)
+    if (!m_dialog || m_closing)
         return;
-    m_dialog->setLabelText(Translate(QStringLiteral("Encoding: frame %1 of %2")).arg(framesDone).arg(m_encodedFrames));
-    m_dialog->setMaximum(m_encodedFrames);
-    m_dialog->setValue(std::min(framesDone, m_encodedFrames));
+    // The encoder counts the frames of its video, which repeats some to make 25 a second: the
+    // dialog counts the frames written that it has taken in.
+    const int taken = inputFramesEncoded(videoFramesMade, m_framesWritten);
+    m_dialog->setLabelText(Translate(QStringLiteral("Encoding: frame %1 of %2")).arg(taken).arg(m_framesWritten));
+    m_dialog->setMaximum(m_framesWritten);
+    m_dialog->setValue(taken);
 }
 
 void VideoExportController::reportFailure(const QString &failure, const QString &encoderWords)

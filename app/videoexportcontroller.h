@@ -41,20 +41,21 @@ public:
     // Stops a running export as Cancel does.
     void cancel() { m_cancelRequested = true; }
 
-    // Whether the window may close now. While an export runs, asks whether to stop it; yes
-    // cancels it and closes the window once the export has let go, no keeps it going. Either
-    // way the answer for this close is no.
+    // Whether the window may close now. While an export runs, asks whether to stop it: yes cancels
+    // it and lets the window close at once, while the export winds down and cleans up behind it
+    // (run returns only then); no keeps it going. Once the answer was yes, it is not asked again.
     bool allowClose();
 
 private:
     void showFrameProgress(int number, int count);
-    void showEncoding(int framesDone);
+    // videoFramesMade: the encoder's own progress counter.
+    void showEncoding(int videoFramesMade);
     void reportFailure(const QString &failure, const QString &encoderWords);
 
     Window m_window;
     bool m_running = false;
     bool m_cancelRequested = false;
-    bool m_closeWhenDone = false;
+    bool m_closing = false;
     QPointer<QProgressDialog> m_dialog;
-    int m_encodedFrames = 0;
+    int m_framesWritten = 0;
 };

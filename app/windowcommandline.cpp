@@ -2,6 +2,8 @@
 
 #include "base/translate.h"
 
+#include <QFileInfo>
+
 namespace {
 
 [[noreturn]] void usageError(const QString &message) { throw WindowUsageError(message.toStdString()); }
@@ -20,14 +22,16 @@ WindowRequest parseWindowCommandLine(const QStringList &arguments)
         if (argument == QLatin1String("--"))
             optionsEnded = true;
         else if (argument == QLatin1String("--help") || argument == QLatin1String("-h"))
-            return {WindowCommand::Help, {}};
+            return {WindowCommand::Help, {}, {}};
         else if (argument == QLatin1String("--version"))
-            return {WindowCommand::Version, {}};
+            return {WindowCommand::Version, {}, {}};
         else
             usageError(Translate(QStringLiteral("unknown option \"%1\"")).arg(argument));
     }
-    if (request.pictures.size() > 2)
-        usageError(Translate(QStringLiteral("at most two pictures, BASE and OVERLAY; %1 given")).arg(request.pictures.size()));
+    if (request.pictures.size() > 2) {
+        request.notLoaded = request.pictures.mid(2);
+        request.pictures.resize(2);
+    }
     return request;
 }
 
@@ -38,7 +42,8 @@ QString windowHelpText()
         "Blends two pictures live with four sliders and exports the result as a picture or a fade-in video.\n"
         "\n"
         "BASE is loaded as Image #1 and OVERLAY as Image #2, as the Load buttons would load them;\n"
-        "without them the window starts with its two sample pictures.\n"
+        "without them the window starts with its two sample pictures. Files named after these two\n"
+        "are not loaded; the status line says so.\n"
         "\n"
         "Options:\n"
         "  -h, --help     Shows this text.\n"
@@ -50,4 +55,14 @@ QString windowHelpText()
         "makes the same blend without a window.\n"
         "\n"
         "Exit status: 0 when the window was closed, 2 when the command line is wrong.\n"));
+}
+
+QString notLoadedText(const QStringList &notLoaded)
+{
+    if (notLoaded.isEmpty())
+        return {};
+    QStringList names;
+    for (const QString &path : notLoaded)
+        names.append(QFileInfo(path).fileName());
+    return Translate(QStringLiteral("Only two pictures load at a time; not loaded: %1")).arg(names.join(QStringLiteral(", ")));
 }

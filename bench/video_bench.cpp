@@ -7,6 +7,7 @@
 // encoder is a child process. Run with: tools/bench video (--benchmark_filter=1920 for one size)
 
 #include "app/appform.h"
+#include "app/pictureloadcontroller.h"
 #include "base/identity.h"
 #include "windowkit/zentrovaapplication.h"
 #include "compositing/graphicsaver.h"
@@ -75,6 +76,13 @@ int main(int argc, char **argv)
     setAppIdentity(identity);
     prompts.saveAnswer = exported;
     auto *transparency = form.findChild<QSlider *>(QStringLiteral("TrackBar1"));
+    // The window loads its pictures off the main thread; the benchmark waits for them, untimed.
+    const auto loadPictures = [&form](const QString &base, const QString &overlay) {
+        form.LoadImage1(base);
+        form.LoadImage2(overlay);
+        if (!QTest::qWaitFor([&form] { return !form.pictureLoads()->loading(); }, 120'000))
+            std::fprintf(stderr, "The pictures did not load.\n");
+    };
 
     const QImage sampleBase(QStringLiteral(":/pictures/sample_base.jpg"));
     const QImage sampleOverlay(QStringLiteral(":/pictures/sample_overlay.jpg"));
@@ -94,8 +102,7 @@ int main(int argc, char **argv)
     const auto prepareFrames = [&](const VideoSize &video) {
         if (QFile::exists(frameFileName(video.frames, 1)))
             return;
-        form.LoadImage1(video.base);
-        form.LoadImage2(video.overlay);
+        loadPictures(video.base, video.overlay);
         const int position = transparency->value();
         const FrameStorage storage = frameStorageIn(video.frames, video.size, transparency->maximum() - position + 1);
         int number = 0;
@@ -107,8 +114,7 @@ int main(int argc, char **argv)
 
     for (const VideoSize &video : sizes) {
         benchmark::RegisterBenchmark(("Window/" + video.name).c_str(), [&](benchmark::State &state) {
-            form.LoadImage1(video.base);
-            form.LoadImage2(video.overlay);
+            loadPictures(video.base, video.overlay);
             for (auto _ : state) {
                 QFile::remove(exported);
                 form.ExporttoVideo1Click();

@@ -1,6 +1,7 @@
 #include "cli/clipictures.h"
 
 #include "base/translate.h"
+#include "compositing/colourconvertedrows.h"
 #include "compositing/nearestinteger.h"
 #include "compositing/pictureloader.h"
 #include "compositing/picturerowsource.h"
@@ -20,6 +21,8 @@ void loading(const QString &fileName, Load load)
     try {
         load();
     } catch (const std::runtime_error &error) {
+        // A decoder given up on because we were asked to stop.
+        stopIfInterrupted();
         // Most loader messages name the file already; the rest (an unknown extension, a picture
         // too large to compose) get the name in front, so a batch run shows which one failed.
         const QString message = QString::fromUtf8(error.what());
@@ -30,10 +33,21 @@ void loading(const QString &fileName, Load load)
     stopIfInterrupted();
 }
 
+// The whole picture, in memory of our own, with its colours.
+QImage readAllRows(PictureRowSource &rows)
+{
+    QImage picture(rows.size(), QImage::Format_BGR888);
+    if (picture.isNull())
+        throw std::runtime_error(Translate(QStringLiteral("there is not enough memory for it")).toStdString());
+    for (int y = 0; y < picture.height(); ++y)
+        rows.readRow(picture.scanLine(y));
+    return picture;
+}
+
 void loadInto(const QString &fileName, const std::function<void(QImage, const QByteArray &)> &use)
 {
     loading(fileName, [&] {
-        LoadedPicture loaded = LoadPictureWithProfile(fileName);
+        PictureLoadResult loaded = LoadPictureFile(fileName);
         use(std::move(loaded.image), loaded.iccProfile);
     });
 }
@@ -81,20 +95,26 @@ ComposedPicture CliPictures::composeOnce(const CliRequest &request)
 {
     CliPictures pictures;
     pictures.m_composer.setKeepOverlayAlpha(request.keepOverlayAlpha);
-    loadInto(request.base, [&](QImage picture, const QByteArray &icc) { pictures.m_composer.setBase(std::move(picture), icc); });
-    // Rows arrive in sRGB, so they suit only an sRGB base.
-    std::unique_ptr<PictureRowSource> rows;
-    if (pictures.m_composer.baseProfile().isEmpty())
-        loading(request.overlay, [&] { rows = OpenPictureRows(request.overlay); });
-    if (!rows) {
+    // The base is blended in place, so it is read a row at a time into memory of our own rather
+    // than copied from the decoder's read-only answer: never more than its 24 bits a pixel here.
+    loading(request.base, [&] {
+        const std::unique_ptr<PictureRowSource> rows = OpenPictureRows(request.base);
+        QImage picture = readAllRows(*rows);
+        pictures.m_composer.setBase(std::move(picture), rows->colourProfile());
+    });
+    QByteArray profile = pictures.m_composer.baseProfile();
+    // An overlay whose transparency takes part needs it whole; any other is blended as its rows
+    // arrive, flattened as the composer would flatten it and brought into the base's colours.
+    if (request.keepOverlayAlpha) {
         loadInto(request.overlay,
                  [&](QImage picture, const QByteArray &icc) { pictures.m_composer.setOverlay(std::move(picture), icc); });
-        QByteArray profile = pictures.m_composer.baseProfile();
         return {pictures.takeComposed(request.sliders), std::move(profile)};
     }
+    std::unique_ptr<PictureRowSource> overlay;
+    loading(request.overlay, [&] { overlay = ColourConvertedRows(OpenPictureRows(request.overlay), profile); });
     QImage preview;
     loading(request.overlay, [&] {
-        preview = pictures.m_composer.takeComposedFromRows(*rows, request.sliders, PercentToFactor(request.sliders.zoom));
+        preview = pictures.m_composer.takeComposedFromRows(*overlay, request.sliders, PercentToFactor(request.sliders.zoom));
     });
-    return {checkedPreview(std::move(preview)), {}};
+    return {checkedPreview(std::move(preview)), std::move(profile)};
 }

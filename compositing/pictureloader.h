@@ -1,8 +1,11 @@
 #pragma once
-// Loads a picture file for the picture boxes. HEIF, AVIF, WebP and JPEG XL files are known by
-// their content whatever their name; for the other formats the decoder is chosen from the file
-// name's extension. Pictures keep their alpha channel, are turned upright by their orientation
-// tag, and come with the colour profile they carry.
+// Loads a picture file for the picture boxes and the command line. The file is opened here (only
+// a regular file, never waiting on a FIFO or a device) and decoded apart from this process, in the
+// decoding helper (decoderclient.h); the decoder is chosen from the file name's extension, for
+// TIFF names from the content, and HEIF, AVIF, WebP and JPEG XL files are known by their content
+// whatever their name. Pictures keep their alpha channel and come out upright.
+
+#include "compositing/decoderclient.h"
 
 #include <QImage>
 #include <QList>
@@ -10,8 +13,6 @@
 #include <QStringList>
 
 #include <memory>
-
-class PictureRowSource;
 
 struct PictureFileType {
     QString extension;    // without the point, lower case
@@ -24,23 +25,23 @@ const QList<PictureFileType> &pictureFileTypes();
 // Name filters for the open-picture dialog: "All" with every pattern, then one entry per extension.
 QStringList openPictureFilters();
 
-struct LoadedPicture {
-    QImage image;
-    // The colours of image's pixels: an RGB profile, or empty for sRGB. Grey and CMYK pictures
-    // with a profile of their own arrive converted to sRGB, since the blend works in RGB.
-    QByteArray iccProfile;
-};
-
-// Throws std::runtime_error with a message a person understands when the file cannot be loaded:
-// "Unknown picture file extension (.%s)" for an extension the loader does not know (also none,
-// or a folder) in a file of no format known by content, otherwise the decoder's reason.
-LoadedPicture LoadPictureWithProfile(const QString &fileName);
-
-// LoadPictureWithProfile's picture alone.
+// Throws std::runtime_error with a message a person understands, naming the file: "Unknown picture
+// file extension (.%s)" for an extension the loader does not know (also none) on a file of none of
+// the formats known by their content; "… is a folder, not a picture"; "… is not a regular file"
+// (a FIFO, a device); "… could not be read safely: the decoder was stopped" when the decoder was
+// killed by its sandbox, crashed or ran out of memory or time; otherwise "Cannot load the picture
+// …" with the system's or the decoder's reason.
 QImage LoadPicture(const QString &fileName);
 
-// The picture LoadPicture would give, a row at a time, for an sRGB JPEG with three colour channels
-// or grey that its orientation tag leaves as stored; null for every other file (also a missing one),
-// which LoadPicture then loads or refuses. Throws what LoadPicture would for a file that cannot be
-// read or is too large; reading a damaged row throws like a failed load.
+// LoadPicture with the picture's profile (an RGB profile, or empty for sRGB: grey and CMYK
+// pictures with a profile of their own arrive converted to sRGB) and warning. With a control,
+// another thread can abandon the load (DecodeControl::abandon): the call then throws
+// DecodeAbandoned at once.
+PictureLoadResult LoadPictureFile(const QString &fileName, DecodeControl *control = nullptr);
+
+// The picture a row at a time, each row flattened over white into 24 bits in the colours of the
+// rows' colourProfile(), for a caller that reads it once (DecoderClient::decodeRows): an untagged
+// JPEG with three colour channels or grey that its orientation tag leaves as stored is never whole
+// in memory. Throws what LoadPicture would;
+// reading a damaged row throws like a failed load.
 std::unique_ptr<PictureRowSource> OpenPictureRows(const QString &fileName);

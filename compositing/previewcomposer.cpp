@@ -147,54 +147,90 @@ QImage StretchNearestClipped(const QImage &source, int width, int height, int le
     return result;
 }
 
+ComposerPicture ComposerPicture::forBase(QImage picture, QByteArray iccProfile)
+{
+    ComposerPicture made;
+    made.colour = FlattenOverWhite(std::move(picture));
+    made.iccProfile = std::move(iccProfile);
+    return made;
+}
+
+ComposerPicture ComposerPicture::forOverlay(QImage picture, bool keepOverlayAlpha, QByteArray iccProfile)
+{
+    ComposerPicture made;
+    made.keepsAlpha = keepOverlayAlpha;
+    made.iccProfile = std::move(iccProfile);
+    made.source = picture.hasAlphaChannel() ? picture : QImage();
+    if (keepOverlayAlpha && picture.hasAlphaChannel()) {
+        SeparatedOverlay separated = SeparateOverlayAlpha(picture);
+        made.colour = std::move(separated.colour);
+        made.alpha = std::move(separated.alpha);
+    } else {
+        made.colour = FlattenOverWhite(std::move(picture));
+    }
+    return made;
+}
+
 void PreviewComposer::setBase(QImage picture, const QByteArray &iccProfile)
 {
+    // The old pictures go first, so that they and the new one are not in memory all at once.
     m_base = m_lastPreview = m_previousPreview = QImage();
-    m_base = FlattenOverWhite(std::move(picture));
-    // The kept stretch was cut to the old base's size.
-    m_stretched = QImage();
-    const bool newColours = !SameColourSpace(iccProfile, m_baseProfile);
-    m_baseProfile = iccProfile;
-    if (!newColours || m_overlay.isNull())
-        return;
-    // The overlay follows the base into its colours: from the picture as loaded where it is kept,
-    // otherwise (an untagged overlay without alpha, over an untagged base) from its own pixels.
-    if (!m_overlaySource.isNull()) {
-        prepareOverlay(QImage(m_overlaySource));
-        return;
-    }
-    m_stretched = m_stretchedAlpha = QImage();
-    m_overlaySource = m_overlay;
-    m_overlay = ConvertColours(std::move(m_overlay), m_overlaySpace, m_baseProfile);
-    m_overlaySpace = m_baseProfile;
+    setBase(ComposerPicture::forBase(std::move(picture), iccProfile));
 }
 
 void PreviewComposer::setOverlay(QImage picture, const QByteArray &iccProfile)
 {
-    m_overlayProfile = iccProfile;
-    prepareOverlay(std::move(picture));
+    m_overlaySource = m_overlay = m_overlayOwnColours = m_overlayAlpha = QImage();
+    m_stretched = m_stretchedAlpha = QImage();
+    setOverlay(ComposerPicture::forOverlay(std::move(picture), m_keepOverlayAlpha, iccProfile));
 }
 
-void PreviewComposer::prepareOverlay(QImage picture)
+void PreviewComposer::setBase(ComposerPicture picture)
 {
-    const bool convert = !SameColourSpace(m_overlayProfile, m_baseProfile);
-    m_overlaySource = picture.hasAlphaChannel() || convert || !IsSrgbProfile(m_baseProfile) ? picture : QImage();
-    m_overlay = QImage();
-    m_overlayAlpha = QImage();
+    m_base = std::move(picture.colour);
+    m_baseProfile = std::move(picture.iccProfile);
+    m_lastPreview = m_previousPreview = QImage();
+    // The kept stretch was cut to the old base's size.
+    m_stretched = QImage();
+    matchOverlayToBase();
+}
+
+void PreviewComposer::setOverlay(ComposerPicture picture)
+{
+    if (picture.keepsAlpha != m_keepOverlayAlpha && !picture.source.isNull()) {
+        QImage source = std::move(picture.source);
+        QByteArray profile = std::move(picture.iccProfile);
+        picture = ComposerPicture();
+        picture = ComposerPicture::forOverlay(std::move(source), m_keepOverlayAlpha, std::move(profile));
+    }
+    m_overlaySource = std::move(picture.source);
+    m_overlay = std::move(picture.colour);
+    m_overlayOwnColours = QImage();
+    m_overlayProfile = std::move(picture.iccProfile);
+    m_overlayColours = m_overlayProfile;
+    m_overlayAlpha = std::move(picture.alpha);
     m_stretched = QImage();
     m_stretchedAlpha = QImage();
-    if (convert) {
-        // The source is kept, so this is a copy; the original stays for the next base.
-        picture = ConvertColours(std::move(picture), m_overlayProfile, m_baseProfile);
-    }
-    m_overlaySpace = convert ? m_baseProfile : m_overlayProfile;
-    if (m_keepOverlayAlpha && picture.hasAlphaChannel()) {
-        SeparatedOverlay separated = SeparateOverlayAlpha(picture);
-        m_overlay = std::move(separated.colour);
-        m_overlayAlpha = std::move(separated.alpha);
+    matchOverlayToBase();
+}
+
+void PreviewComposer::matchOverlayToBase()
+{
+    if (m_overlay.isNull() || SameColourSpace(m_overlayColours, m_baseProfile))
+        return;
+    m_stretched = m_stretchedAlpha = QImage();
+    // Always from the overlay's own colours, never from an earlier conversion, so that changing
+    // the base back and forth loses nothing.
+    if (m_overlayOwnColours.isNull())
+        m_overlayOwnColours = std::exchange(m_overlay, QImage());
+    m_overlay = QImage();
+    if (SameColourSpace(m_overlayProfile, m_baseProfile)) {
+        m_overlay = std::exchange(m_overlayOwnColours, QImage());
     } else {
-        m_overlay = FlattenOverWhite(std::move(picture));
+        // The alpha, when kept apart, is the same in any colours.
+        m_overlay = ConvertColours(QImage(m_overlayOwnColours), m_overlayProfile, m_baseProfile);
     }
+    m_overlayColours = m_baseProfile;
 }
 
 void PreviewComposer::setKeepOverlayAlpha(bool keep)
@@ -203,8 +239,8 @@ void PreviewComposer::setKeepOverlayAlpha(bool keep)
         return;
     m_keepOverlayAlpha = keep;
     // Without an alpha channel the overlay is the same picture either way.
-    if (!m_overlaySource.isNull() && m_overlaySource.hasAlphaChannel())
-        prepareOverlay(QImage(m_overlaySource));
+    if (!m_overlaySource.isNull())
+        setOverlay(QImage(m_overlaySource), QByteArray(m_overlayProfile));
 }
 
 // A fresh copy of the base to blend into. A new picture of this size costs more in page faults than
@@ -289,7 +325,7 @@ QImage PreviewComposer::takeComposed(const SliderPositions &sliders, double zoom
     QImage blended = std::exchange(m_base, QImage());
     QImage overlay = std::exchange(m_overlay, QImage());
     QImage alpha = std::exchange(m_overlayAlpha, QImage());
-    m_overlaySource = m_stretched = m_stretchedAlpha = m_lastPreview = m_previousPreview = QImage();
+    m_overlaySource = m_overlayOwnColours = m_stretched = m_stretchedAlpha = m_lastPreview = m_previousPreview = QImage();
     if (blended.isNull() || overlay.isNull())
         return {};
     const Placement placement = place(blended.size(), overlay.size(), sliders, zoomFactor);
@@ -319,7 +355,8 @@ QImage PreviewComposer::takeComposed(const SliderPositions &sliders, double zoom
 QImage PreviewComposer::takeComposedFromRows(PictureRowSource &overlay, const SliderPositions &sliders, double zoomFactor)
 {
     QImage blended = std::exchange(m_base, QImage());
-    m_overlay = m_overlayAlpha = m_overlaySource = m_stretched = m_stretchedAlpha = m_lastPreview = m_previousPreview = QImage();
+    m_overlay = m_overlayAlpha = m_overlaySource = m_overlayOwnColours = m_stretched = m_stretchedAlpha = m_lastPreview =
+        m_previousPreview = QImage();
     const QSize overlaySize = overlay.size();
     if (blended.isNull() || overlaySize.isEmpty())
         return {};

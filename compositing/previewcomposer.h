@@ -16,6 +16,19 @@ struct SliderPositions {
     int y = 0;              // 0..99 percent of the base height
 };
 
+// A picture in the form the composer keeps it. Making that form is the costly part of setBase and
+// setOverlay; made beforehand, on any thread, it is handed over for nothing.
+struct ComposerPicture {
+    static ComposerPicture forBase(QImage picture, QByteArray iccProfile = {});
+    static ComposerPicture forOverlay(QImage picture, bool keepOverlayAlpha, QByteArray iccProfile = {});
+
+    QImage source;           // an overlay as loaded, when it has an alpha channel
+    QImage colour;           // flattened over white, or only the colours when the alpha is kept
+    QImage alpha;            // the kept alpha; null otherwise
+    bool keepsAlpha = false; // made for this setting of setKeepOverlayAlpha
+    QByteArray iccProfile;   // the colours of source and colour; empty: sRGB
+};
+
 class PreviewComposer
 {
 public:
@@ -26,6 +39,10 @@ public:
     // into them (ConvertColours) before it is blended, and again when the base changes.
     void setBase(QImage picture, const QByteArray &iccProfile = {});
     void setOverlay(QImage picture, const QByteArray &iccProfile = {});
+    // The same, made beforehand. An overlay made for the other setting of setKeepOverlayAlpha is
+    // made again here.
+    void setBase(ComposerPicture picture);
+    void setOverlay(ComposerPicture picture);
 
     // The colours of base() and of every composed picture: the base's profile, empty for sRGB.
     const QByteArray &baseProfile() const { return m_baseProfile; }
@@ -50,8 +67,9 @@ public:
     QImage takeComposed(const SliderPositions &sliders, double zoomFactor);
 
     // takeComposed() with an overlay that is never whole in memory: each row is blended as it is
-    // read. The base must be set; a set overlay is dropped. The rows must be in the base's colours. The result is takeComposed()'s with
-    // that overlay set (it has no transparency). Errors from reading pass on.
+    // read. The base must be set; a set overlay is dropped. The rows must be in the base's colours
+    // (ColourConvertedRows). The result is takeComposed()'s with that overlay set (it has no
+    // transparency). Errors from reading pass on.
     QImage takeComposedFromRows(PictureRowSource &overlay, const SliderPositions &sliders, double zoomFactor);
 
 private:
@@ -68,20 +86,21 @@ private:
     QImage blendTarget() const;
     void stretchOverlay(qint64 width, qint64 height) const;
 
-    // The overlay made ready to blend from the picture as loaded.
-    void prepareOverlay(QImage picture);
+    // Brings m_overlay into the base's colours.
+    void matchOverlayToBase();
 
     QImage m_base;
     QByteArray m_baseProfile;
     // The overlay as loaded, kept when it has an alpha channel, to take it apart again when the
-    // option changes, and when it or the base has colours of its own, to convert it afresh for
-    // another base.
+    // option changes.
     QImage m_overlaySource;
     QByteArray m_overlayProfile;
-    // The colours m_overlay's pixels are in now.
-    QByteArray m_overlaySpace;
     bool m_keepOverlayAlpha = false;
+    // The overlay in the base's colours, ready to blend...
     QImage m_overlay;
+    QByteArray m_overlayColours; // the colours m_overlay's pixels are in now
+    // ...and, while that is a conversion, the same in the overlay's own colours.
+    QImage m_overlayOwnColours;
     QImage m_overlayAlpha; // null unless the overlay's transparency is kept and it has some
     // Kept between compositions because no slider but the zoom can change them: the stretched
     // overlay, cut to the base's size, for one scaled size...

@@ -1,11 +1,15 @@
-#include "decoder/avifloader.h"
+// AVIF pictures through libavif (dav1d or libaom for AV1, libyuv for the colours), as avifdec reads
+// them: the primary picture or an animation's first frame, turned and mirrored as its irot and imir
+// say, with alpha, and its colour profile or nclx colours. Other HEIF pictures go to HeifLoader.
+
+#include "decoder/formatloader.h"
 
 #include "base/translate.h"
 #include "compositing/colourprofile.h"
 #include "compositing/picturesizepolicy.h"
-#include "decoder/filebytes.h"
+#include "decoder/devicebytes.h"
+#include "decoder/processorcount.h"
 
-#include <QThread>
 #include <QTransform>
 #include <QtEndian>
 
@@ -15,6 +19,13 @@
 #include <stdexcept>
 
 namespace {
+
+class AvifLoader : public FormatLoader
+{
+public:
+    bool recognises(QByteArrayView head) const override;
+    DecodedPicture load(QIODevice &file) const override;
+};
 
 [[noreturn]] void cannotRead(const char *reason)
 {
@@ -58,11 +69,11 @@ bool AvifLoader::recognises(QByteArrayView head) const
 
 DecodedPicture AvifLoader::load(QIODevice &file) const
 {
-    const QByteArray bytes = ReadWholeFile(file);
+    const QByteArray bytes = DeviceBytes(file, MaxCompressedPictureBytes);
     const std::unique_ptr<avifDecoder, DecoderDestroy> decoder(avifDecoderCreate());
     if (!decoder)
         cannotRead("out of memory");
-    decoder->maxThreads = qMax(1, QThread::idealThreadCount());
+    decoder->maxThreads = ProcessorCount();
     // The size policy's bounds, which libavif checks itself as it reads the header.
     decoder->imageSizeLimit = quint32(qMin<qint64>(MaxPicturePixels, AVIF_DEFAULT_IMAGE_SIZE_LIMIT));
     decoder->imageDimensionLimit = quint32(qMin<qint64>(MaxPictureSide, 0xffffffff));
@@ -122,4 +133,10 @@ DecodedPicture AvifLoader::load(QIODevice &file) const
     else
         picture.iccProfile = ProfileFromCodePoints(image->colorPrimaries, image->transferCharacteristics);
     return picture;
+}
+
+const FormatLoader &AvifFormatLoader()
+{
+    static const AvifLoader loader;
+    return loader;
 }

@@ -1,17 +1,34 @@
 #pragma once
-// One loader per picture format family, behind one interface: a new format is a new loader in a
-// file of its own, never a new branch in shared code.
+// One decoder per format family, each behind this interface and in a file of its own; all of them
+// run only inside the decoding helper, in a child that has locked itself down before it reads the
+// first byte (see decodingjob.h). A new format is a new loader and a line in loaderlist.cpp and
+// pictureformats.cpp, never a new branch in shared code.
+//
+// A loader may not open files, sockets or programs (its sandbox kills it for that; asking how many
+// processors there are the usual way opens a file: see processorcount.h). What its libraries print
+// on stderr goes nowhere in the helper (see decodingjob.cpp); the reason a person needs is in the
+// error it throws. It may start threads.
+
+#include "compositing/picturerowsource.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QImage>
 #include <QString>
 
+#include <memory>
+
 class QIODevice;
 
 struct DecodedPicture {
-    QImage image;          // upright, 8 bits a channel (RGB32, ARGB32, or Grayscale8 for grey)
-    QByteArray iccProfile; // the picture's embedded ICC profile; empty = sRGB (untagged)
+    // Upright, 8 bits a channel: RGB32, ARGB32 (or premultiplied), RGBX8888, RGBA8888, BGR888,
+    // RGB888 or Grayscale8. Any other format (a palette, 16 bits a channel) is reduced to RGB32 or
+    // ARGB32 a row at a time before it leaves the helper. Allocate it with NewPicture()
+    // (pictureoutput.h) and it leaves the helper without a copy.
+    QImage image;
+    QByteArray iccProfile; // the picture's embedded ICC profile; empty = sRGB (untagged). The helper
+                           // hands on only an RGB one: a grey one is applied to the pixels there,
+                           // and one that is sRGB or unusable is dropped (picturecolours.h).
     QString warning;       // e.g. "… is damaged: only the first N rows could be read"; empty if none
 };
 
@@ -24,4 +41,17 @@ public:
     // Decodes the whole file. Checks PictureSizeProblem() from the header before any pixel is
     // decoded; throws std::runtime_error with a short reason a person understands.
     virtual DecodedPicture load(QIODevice &file) const = 0;
+    // The picture a row at a time (24-bit rows, upright, exactly the rows load() would give once
+    // flattened), for a caller that blends it as it reads and never holds it whole; null when this
+    // file cannot be read so, or carries a colour profile, and the caller then loads it whole.
+    // Throws as load() does.
+    virtual std::unique_ptr<PictureRowSource> openRows(QIODevice &file) const
+    {
+        (void)file;
+        return nullptr;
+    }
+    // Called once in the helper before its children lock themselves down: whatever the loader's
+    // library loads or learns the first time it decodes (plugins, tables read from files) is made
+    // ready here, since a child could not do it.
+    virtual void prepare() const {}
 };

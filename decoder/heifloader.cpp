@@ -1,9 +1,13 @@
-#include "decoder/heifloader.h"
+// HEIF pictures (HEIC from phones, AVIF from the web) through libheif with its HEVC (libde265)
+// and AV1 (dav1d, libaom) decoders: the primary picture, turned and mirrored as the file's irot
+// and imir say, with alpha, and its colour profile or nclx colours.
+
+#include "decoder/formatloader.h"
 
 #include "base/translate.h"
 #include "compositing/colourprofile.h"
 #include "compositing/picturesizepolicy.h"
-#include "decoder/filebytes.h"
+#include "decoder/devicebytes.h"
 
 #include <QtEndian>
 
@@ -13,6 +17,15 @@
 #include <stdexcept>
 
 namespace {
+
+class HeifLoader : public FormatLoader
+{
+public:
+    bool recognises(QByteArrayView head) const override;
+    DecodedPicture load(QIODevice &file) const override;
+    // libheif finds its decoders (and any plugins) when it is first initialised.
+    void prepare() const override { heif_init(nullptr); }
+};
 
 [[noreturn]] void cannotRead(const char *reason)
 {
@@ -94,7 +107,7 @@ DecodedPicture HeifLoader::load(QIODevice &file) const
 {
     static const bool initialised = heif_init(nullptr).code == heif_error_Ok;
     Q_UNUSED(initialised);
-    const QByteArray bytes = ReadWholeFile(file);
+    const QByteArray bytes = DeviceBytes(file, MaxCompressedPictureBytes);
     const std::unique_ptr<heif_context, ContextFree> context(heif_context_alloc());
     if (!context)
         cannotRead("out of memory");
@@ -133,4 +146,10 @@ DecodedPicture HeifLoader::load(QIODevice &file) const
         throw std::runtime_error(Translate(QStringLiteral("there is not enough memory for it")).toStdString());
     picture.iccProfile = colourProfile(primary);
     return picture;
+}
+
+const FormatLoader &HeifFormatLoader()
+{
+    static const HeifLoader loader;
+    return loader;
 }

@@ -1,9 +1,13 @@
-#include "decoder/jxlloader.h"
+// JPEG XL pictures through libjxl (bare codestreams and the boxed container), decoded on all
+// cores: the first frame, upright by the codestream's orientation, with alpha and the colour
+// profile of its pixels.
+
+#include "decoder/formatloader.h"
 
 #include "base/translate.h"
 #include "compositing/picturesizepolicy.h"
-#include "decoder/filebytes.h"
-#include "platform/quietstderr.h"
+#include "decoder/devicebytes.h"
+#include "decoder/processorcount.h"
 
 #include <jxl/decode.h>
 #include <jxl/thread_parallel_runner.h>
@@ -12,6 +16,13 @@
 #include <stdexcept>
 
 namespace {
+
+class JxlLoader : public FormatLoader
+{
+public:
+    bool recognises(QByteArrayView head) const override;
+    DecodedPicture load(QIODevice &file) const override;
+};
 
 [[noreturn]] void cannotRead(const char *reason)
 {
@@ -36,10 +47,10 @@ bool JxlLoader::recognises(QByteArrayView head) const
 
 DecodedPicture JxlLoader::load(QIODevice &file) const
 {
-    const QByteArray bytes = ReadWholeFile(file);
+    const QByteArray bytes = DeviceBytes(file, MaxCompressedPictureBytes);
     const std::unique_ptr<JxlDecoder, DecoderDestroy> decoder(JxlDecoderCreate(nullptr));
     const std::unique_ptr<void, RunnerDestroy> runner(
-        JxlThreadParallelRunnerCreate(nullptr, JxlThreadParallelRunnerDefaultNumWorkerThreads()));
+        JxlThreadParallelRunnerCreate(nullptr, size_t(ProcessorCount())));
     if (!decoder || !runner)
         cannotRead("out of memory");
     JxlDecoder *d = decoder.get();
@@ -56,10 +67,8 @@ DecodedPicture JxlLoader::load(QIODevice &file) const
     bool alpha = false;
     for (;;) {
         // libjxl prints where it failed in a damaged file ("./lib/jxl/decode.cc:2143: missing
-        // input"); the reason a person needs is in the error this loader throws.
-        JxlDecoderStatus status = JXL_DEC_ERROR;
-        RunWithStandardErrorFiltered([&] { status = JxlDecoderProcessInput(d); },
-                                     [](QByteArrayView line) { return !line.contains("lib/jxl/"); });
+        // input"), into the helper's sink; the reason a person needs is in the error thrown here.
+        const JxlDecoderStatus status = JxlDecoderProcessInput(d);
         switch (status) {
         case JXL_DEC_BASIC_INFO: {
             JxlBasicInfo info;
@@ -108,4 +117,10 @@ DecodedPicture JxlLoader::load(QIODevice &file) const
         default: cannotRead("the file is damaged");
         }
     }
+}
+
+const FormatLoader &JxlFormatLoader()
+{
+    static const JxlLoader loader;
+    return loader;
 }

@@ -1,9 +1,12 @@
-#include "decoder/webploader.h"
+// WebP pictures through libwebp, lossy or lossless, with alpha; the first frame of an animation;
+// turned upright by an EXIF orientation, with the profile of the ICCP chunk.
+
+#include "decoder/formatloader.h"
 
 #include "base/translate.h"
 #include "compositing/picturesizepolicy.h"
 #include "decoder/exiforientation.h"
-#include "decoder/filebytes.h"
+#include "decoder/devicebytes.h"
 
 #include <webp/decode.h>
 #include <webp/demux.h>
@@ -13,6 +16,13 @@
 #include <stdexcept>
 
 namespace {
+
+class WebpLoader : public FormatLoader
+{
+public:
+    bool recognises(QByteArrayView head) const override;
+    DecodedPicture load(QIODevice &file) const override;
+};
 
 [[noreturn]] void cannotRead(const QString &reason)
 {
@@ -95,7 +105,7 @@ bool WebpLoader::recognises(QByteArrayView head) const
 
 DecodedPicture WebpLoader::load(QIODevice &file) const
 {
-    const QByteArray bytes = ReadWholeFile(file);
+    const QByteArray bytes = DeviceBytes(file, MaxCompressedPictureBytes);
     const auto *data = reinterpret_cast<const uint8_t *>(bytes.constData());
     WebPBitstreamFeatures features;
     const VP8StatusCode status = WebPGetFeatures(data, size_t(bytes.size()), &features);
@@ -127,4 +137,10 @@ DecodedPicture WebpLoader::load(QIODevice &file) const
         }
     }
     return picture;
+}
+
+const FormatLoader &WebpFormatLoader()
+{
+    static const WebpLoader loader;
+    return loader;
 }

@@ -2,7 +2,7 @@
 // first frame, its AV1 data, alpha, irot and imir, and its profile or nclx colours.
 // Input: an AVIF file.
 
-#include "decoder/avifloader.h"
+#include "decoder/loaderlist.h"
 #include "loaderfuzz.h"
 
 #include <avif/avif.h>
@@ -28,6 +28,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     if (declaredPixels(data, size) > FuzzedPicturePixels)
         return 0;
-    CheckLoader(AvifLoader(), QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
+    CheckLoader(*FormatLoaderNamed("avif"), QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
     return 0;
 }

@@ -4,7 +4,7 @@
 // Input: the start of a JPEG, PNG or TIFF file, or EXIF data.
 
 #include "compositing/colourprofile.h"
-#include "compositing/embeddedprofile.h"
+#include "decoder/embeddedprofile.h"
 #include "decoder/exiforientation.h"
 #include "fuzzcheck.h"
 

@@ -1,7 +1,7 @@
 // The HEIF loader where it meets outside bytes: HEIC and AVIF boxes, the primary picture's
 // properties, its colour profile or nclx colours, and its HEVC or AV1 data. Input: a HEIF file.
 
-#include "decoder/heifloader.h"
+#include "decoder/loaderlist.h"
 #include "loaderfuzz.h"
 
 #include <libheif/heif.h>
@@ -31,6 +31,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     if (declaredPixels(data, size) > FuzzedPicturePixels)
         return 0;
-    CheckLoader(HeifLoader(), QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
+    CheckLoader(*FormatLoaderNamed("heif"), QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
     return 0;
 }

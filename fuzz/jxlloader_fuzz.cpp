@@ -1,7 +1,7 @@
 // The JPEG XL loader where it meets outside bytes: codestreams and containers, their header,
 // colour encoding and first frame. Input: a JPEG XL file.
 
-#include "decoder/jxlloader.h"
+#include "decoder/loaderlist.h"
 #include "loaderfuzz.h"
 #include "platform/quietstderr.h"
 
@@ -21,7 +21,7 @@ qint64 declaredPixels(const std::uint8_t *data, std::size_t size)
         || JxlDecoderSetInput(decoder.get(), data, size) != JXL_DEC_SUCCESS)
         return 0;
     JxlDecoderCloseInput(decoder.get());
-    // As in the loader, libjxl's own lines about a damaged header stay off standard error.
+    // libjxl's own lines about a damaged header stay off standard error, as they do in the helper.
     JxlDecoderStatus status = JXL_DEC_ERROR;
     RunWithStandardErrorFiltered([&] { status = JxlDecoderProcessInput(decoder.get()); }, [](QByteArrayView) { return false; });
     if (status != JXL_DEC_BASIC_INFO || JxlDecoderGetBasicInfo(decoder.get(), &info) != JXL_DEC_SUCCESS)
@@ -35,6 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     if (declaredPixels(data, size) > FuzzedPicturePixels)
         return 0;
-    CheckLoader(JxlLoader(), QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
+    RunWithStandardErrorFiltered(
+        [&] { CheckLoader(*FormatLoaderNamed("jxl"), QByteArray(reinterpret_cast<const char *>(data), qsizetype(size))); },
+        [](QByteArrayView line) { return !line.contains("lib/jxl/"); });
     return 0;
 }

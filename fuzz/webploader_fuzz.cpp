@@ -1,7 +1,7 @@
 // The WebP loader where it meets outside bytes: simple, extended and animated files, their
 // profile and EXIF chunks. Input: a WebP file.
 
-#include "decoder/webploader.h"
+#include "decoder/loaderlist.h"
 #include "loaderfuzz.h"
 
 #include <webp/decode.h>
@@ -23,6 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (canvas > quint64(FuzzedPicturePixels))
             return 0;
     }
-    CheckLoader(WebpLoader(), QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
+    CheckLoader(*FormatLoaderNamed("webp"), QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
     return 0;
 }

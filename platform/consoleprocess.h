@@ -48,7 +48,7 @@ public:
     bool waitForOutput(int timeoutMs);
 
     // Ends the command and everything it started at once. read() then soon reports the end, and
-    // wait() returns -1.
+    // wait() returns -1 once all of it has ended.
     void stop();
 
     // Blocks until the child has ended. Its exit code, or -1 when it was not started or did not
@@ -60,6 +60,7 @@ private:
     int writeFd = -1;
     bool outputEnded = false;
     long long childId = -1;   // process id while the child is running and not yet waited for
+    bool stopped = false;     // stop() killed it
 };
 
 // The interpreter's quoting of one argument: the text stays one word with every character literal.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/interruption.h"
+#include "platform/processgroup_posix.h"
 
 #include <QByteArrayList>
 
@@ -159,7 +160,7 @@ bool ConsoleProcess::start(const QString &commandLine, const QString &folder, Ch
     }
     childId = pid;
     if (interruptible)
-        setInterruptibleCommand(pid);
+        addInterruptibleCommand(pid);
     return true;
 }
 
@@ -272,8 +273,10 @@ bool ConsoleProcess::waitForOutput(int timeoutMs)
 void ConsoleProcess::stop()
 {
     // Not yet reaped, so the group id is still the child's own and cannot be someone else's.
-    if (childId > 0)
+    if (childId > 0) {
         ::kill(-pid_t(childId), SIGKILL);
+        stopped = true;
+    }
 }
 
 int ConsoleProcess::wait()
@@ -286,13 +289,17 @@ int ConsoleProcess::wait()
         siginfo_t info;
         while (::waitid(P_PID, id_t(childId), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
         }
-        setInterruptibleCommand(0);
+        removeInterruptibleCommand(childId);
     }
     int status = 0;
     pid_t result;
     do {
         result = ::waitpid(pid_t(childId), &status, 0);
     } while (result < 0 && errno == EINTR);
+    // Killed, everything it started is gone too before we say it has ended.
+    if (stopped)
+        waitForProcessGroupToEmpty(pid_t(childId), 1000);
+    stopped = false;
     childId = -1;
     if (result < 0 || !WIFEXITED(status))
         return -1;

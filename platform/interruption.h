@@ -6,7 +6,9 @@
 // Catches interrupt, hang-up and termination requests from now on. A request that was ignored when the
 // program started (a job started in the background) stays ignored. Console commands started
 // afterwards run detached from the terminal and without standard input, so that they stop when
-// we say so and not on their own terms. A second request ends the program at once.
+// we say so and not on their own terms. A second request ends the program at once, once the
+// running commands are killed and have ended; the same request sent twice by one sender (as
+// `timeout` and service managers send it, to the process and to its group) counts once.
 void catchInterruptions();
 
 // True once a request has come in.
@@ -16,8 +18,9 @@ bool interruptionRequested();
 // up; without a request it ends the process as an interrupt would.
 [[noreturn]] void endByInterruption();
 
-// The seam for ConsoleProcess: whether commands start detached, and which running command (its
-// process id, 0 for none) a request stops. Stopping a command that is registered after the request
-// came in happens at registration.
+// The seam for ConsoleProcess: whether commands start detached, and which running commands (by
+// process id, which is also their process group's) a request stops. Several may run at once.
+// Stopping a command that is registered after the request came in happens at registration.
 bool interruptionsCaught();
-void setInterruptibleCommand(long long processId);
+void addInterruptibleCommand(long long processId);
+void removeInterruptibleCommand(long long processId);

@@ -103,9 +103,10 @@ private:
 };
 
 ReplacingFile::ReplacingFile(const QString &target)
-    : m_target(target)
+    // Absolute from the start: the temporary's name goes to programs that run in other folders.
+    : m_target(QFileInfo(target).absoluteFilePath())
 {
-    const QByteArray targetPath = QFile::encodeName(target);
+    const QByteArray targetPath = QFile::encodeName(m_target);
     struct stat existing = {};
     const bool exists = ::stat(targetPath.constData(), &existing) == 0;
     // A read-only file is refused as the system would refuse writing it in place; a folder or
@@ -115,7 +116,7 @@ ReplacingFile::ReplacingFile(const QString &target)
     if (exists && ::access(targetPath.constData(), W_OK) != 0)
         fail(errno);
 
-    const QFileInfo info(target);
+    const QFileInfo info(m_target);
     const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
     const QString stem = QLatin1Char('.') + info.fileName() + temporaryNameMark();
     for (int attempt = 0; attempt < 10; ++attempt) {

@@ -9,6 +9,7 @@
 #include "support/guitestmain.h"
 #include "support/metafilewriter.h"
 #include "support/offlinecheckconfig.h"
+#include "support/pictureloads.h"
 #include "support/recordingprompts.h"
 #include "support/testfiles.h"
 
@@ -95,6 +96,7 @@ private Q_SLOTS:
 
         answers.openAnswers = {base};
         QTest::mouseClick(child<QPushButton>(form, "BitBtn1"), Qt::LeftButton);
+        QVERIFY(waitForPictureLoads(form));
         QCOMPARE(child<PictureBox>(form, "Image1")->picture().size(), QSize(40, 30));
         QCOMPARE(child<QLabel>(form, "Label1")->text(), base);
         QCOMPARE(child<QLabel>(form, "Label1")->toolTip(), base);
@@ -102,6 +104,7 @@ private Q_SLOTS:
 
         answers.openAnswers = {overlay};
         child<QAction>(form, "LoadImage21")->trigger();
+        QVERIFY(waitForPictureLoads(form));
         QCOMPARE(child<PictureBox>(form, "Image2")->picture().size(), QSize(20, 10));
         QCOMPARE(child<QLabel>(form, "Label2")->text(), overlay);
 
@@ -132,6 +135,7 @@ private Q_SLOTS:
         child<QSlider>(form, "TrackBar2")->setValue(300);
         child<QSlider>(form, "TrackBar3")->setValue(50);
         form.LoadImage2(picture("overlay.bmp", {300, 200}));
+        QVERIFY(waitForPictureLoads(form));
         QCOMPARE(child<QSlider>(form, "TrackBar2")->value(), 100);
         QCOMPARE(child<QSlider>(form, "TrackBar3")->value(), 0);
         QCOMPARE(form.zoomFactor(), 1.0);
@@ -139,6 +143,7 @@ private Q_SLOTS:
         // The same file again behaves like the first time.
         child<QSlider>(form, "TrackBar2")->setValue(250);
         form.LoadImage2(dir.filePath("overlay.bmp"));
+        QVERIFY(waitForPictureLoads(form));
         QCOMPARE(form.zoomFactor(), 1.0);
         QCOMPARE(child<QLabel>(form, "Label2")->text(), dir.filePath("overlay.bmp"));
     }
@@ -150,6 +155,7 @@ private Q_SLOTS:
         start(form);
         const QString good = picture("good.png", {40, 30});
         form.LoadImage1(good);
+        QVERIFY(waitForPictureLoads(form));
         QFile damaged(dir.filePath("damaged.png"));
         QVERIFY(damaged.open(QIODevice::WriteOnly));
         damaged.write("\x89PNG\r\n\x1a\n and then nothing useful");
@@ -157,8 +163,11 @@ private Q_SLOTS:
 
         child<QSlider>(form, "TrackBar3")->setValue(40);
         answers.openAnswers = {damaged.fileName(), dir.filePath("picture.tga")};
+        // Each load to its end: a second one would abandon the first.
         QTest::mouseClick(child<QPushButton>(form, "BitBtn1"), Qt::LeftButton);
+        QVERIFY(waitForPictureLoads(form));
         QTest::mouseClick(child<QPushButton>(form, "BitBtn1"), Qt::LeftButton);
+        QVERIFY(waitForPictureLoads(form));
 
         QCOMPARE(answers.messages.size(), size_t(2));
         QCOMPARE(answers.messages[0].icon, QMessageBox::Critical);
@@ -174,6 +183,7 @@ private Q_SLOTS:
         // the error box instead of throwing through Qt's signal code.
         answers.openAnswers = {damaged.fileName()};
         child<QAction>(form, "AddFile1")->trigger();
+        QVERIFY(waitForPictureLoads(form));
         QCOMPARE(answers.messages.size(), size_t(3));
         QVERIFY2(answers.messages[2].text.contains(damaged.fileName()), qPrintable(answers.messages[2].text));
     }
@@ -186,6 +196,7 @@ private Q_SLOTS:
         writeLargeTestPictures(dir.path());
         form.LoadImage1(dir.filePath("large.png"));
         form.LoadImage2(dir.filePath("camera.jpg"));
+        QVERIFY(waitForPictureLoads(form));
         QCOMPARE(form.previewPicture().size(), QSize(10000, 10000));
         QCOMPARE(answers.messages.size(), size_t(0));
 
@@ -199,6 +210,7 @@ private Q_SLOTS:
         file.close();
         answers.openAnswers = {file.fileName()};
         QTest::mouseClick(child<QPushButton>(form, "BitBtn2"), Qt::LeftButton);
+        QVERIFY(waitForPictureLoads(form));
         QCOMPARE(answers.messages.size(), size_t(1));
         QCOMPARE(answers.messages[0].icon, QMessageBox::Critical);
         QVERIFY2(answers.messages[0].text.contains("shorter than its header says"), qPrintable(answers.messages[0].text));
@@ -215,6 +227,7 @@ private Q_SLOTS:
         answers.menuAnswers = {"LoadasImage11", "", "LoadasImage11"};
         drop(form, files);
         QTRY_COMPARE(answers.menuPositions.size(), size_t(3));
+        QVERIFY(waitForPictureLoads(form));
         QCOMPARE(answers.menuPositions[0], QCursor::pos());
 
         // The second menu was dismissed; the later of the two chosen ones is the base picture.
@@ -230,12 +243,16 @@ private Q_SLOTS:
         TAppForm form(offlineCheckConfig());
         start(form);
         const QStringList files = {dir.filePath("missing.png"), picture("fine.png", {21, 21})};
-        answers.menuAnswers = {"LoadasImage21", "LoadasImage21"};
+        // Into different boxes: here the menus answer at once, and a second load of the same box
+        // would abandon the first before its error came back.
+        answers.menuAnswers = {"LoadasImage21", "LoadasImage11"};
         drop(form, files);
         QTRY_COMPARE(answers.menuPositions.size(), size_t(2));
+        QVERIFY(waitForPictureLoads(form));
         QCOMPARE(answers.messages.size(), size_t(1));
         QVERIFY(answers.messages[0].text.contains("missing.png"));
-        QCOMPARE(child<PictureBox>(form, "Image2")->picture().size(), QSize(21, 21));
+        QCOMPARE(child<PictureBox>(form, "Image2")->picture().size(), QSize(715, 715));
+        QCOMPARE(child<PictureBox>(form, "Image1")->picture().size(), QSize(21, 21));
     }
 
     void aFileDroppedOnAPictureBoxLoadsAsThatPicture()
@@ -258,9 +275,11 @@ private Q_SLOTS:
         answers.menuAnswers = {"", "LoadasImage21", "LoadasImage11"};
         drop(form, {picture("a.png", {43, 43}), picture("b.png", {44, 44})}, child<PictureBox>(form, "Image1"));
         QTRY_COMPARE(answers.menuPositions.size(), size_t(2));
+        QVERIFY(waitForPictureLoads(form));
         QCOMPARE(child<PictureBox>(form, "Image2")->picture().size(), QSize(44, 44));
         drop(form, {picture("c.png", {45, 45})}, child<PictureBox>(form, "Image3"));
         QTRY_COMPARE(answers.menuPositions.size(), size_t(3));
+        QVERIFY(waitForPictureLoads(form));
         QCOMPARE(child<PictureBox>(form, "Image1")->picture().size(), QSize(45, 45));
 
         // A file that cannot be loaded reaches the error box and leaves the box as it was.
@@ -286,6 +305,7 @@ private Q_SLOTS:
         answers.menuAnswers = {"LoadasImage21"};
         drop(form, {path});
         QTRY_COMPARE(answers.menuPositions.size(), size_t(1));
+        QVERIFY(waitForPictureLoads(form));
         QCOMPARE(answers.messages.size(), size_t(0));
         QCOMPARE(form.DroppedFile, path);
         QCOMPARE(child<QLabel>(form, "Label2")->text(), path);

@@ -1,5 +1,5 @@
 // The main window as a desktop program: pictures named on the command line, keyboard shortcuts,
-// buddies and accessible names, slider value tips, and the choices it remembers between runs
+// mnemonics, buddies and accessible names, slider value tips, the status panel, and the choices it remembers between runs
 // (settings in a folder of the test's own).
 
 #include "app/appform.h"
@@ -9,6 +9,7 @@
 #include "compositing/graphicsaver.h"
 #include "support/guitestmain.h"
 #include "support/offlinecheckconfig.h"
+#include "support/pictureloads.h"
 #include "support/recordingprompts.h"
 #include "support/testfiles.h"
 
@@ -21,7 +22,9 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QSet>
 #include <QTest>
+#include <QToolTip>
 
 #include <memory>
 
@@ -85,6 +88,7 @@ private Q_SLOTS:
         start(*form);
 
         QTRY_COMPARE(child<QLabel>(*form, "Label2")->text(), overlay);
+        QVERIFY(waitForPictureLoads(*form));
         if (baseReadable) {
             QCOMPARE(child<QLabel>(*form, "Label1")->text(), base);
             QCOMPARE(form->previewPicture().size(), QSize(60, 40));
@@ -123,6 +127,7 @@ private Q_SLOTS:
         QTest::keySequence(form.get(), key);
         if (dialog.startsWith(QLatin1String("open"))) {
             QCOMPARE(answers.openRequests.size(), size_t(1));
+            QVERIFY(waitForPictureLoads(*form));
             QCOMPARE(child<QLabel>(*form, dialog == QLatin1String("open1") ? "Label1" : "Label2")->text(), loaded);
         } else {
             QCOMPARE(answers.saveRequests.size(), size_t(1));
@@ -156,19 +161,50 @@ private Q_SLOTS:
         start(*form);
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        // A slider reached by its label's Alt key, or by Tab, shows where it stands at once.
         const struct {
             const char *label;
             const char *slider;
             Qt::Key mnemonic;
-        } captions[] = {{"Label4", "TrackBar1", Qt::Key_T},
-                        {"Label5", "TrackBar2", Qt::Key_Z},
-                        {"Label6", "TrackBar3", Qt::Key_X},
-                        {"Label7", "TrackBar4", Qt::Key_Y}};
+            const char *tip;
+        } captions[] = {{"Label4", "TrackBar1", Qt::Key_T, "Transparency: 125"},
+                        {"Label5", "TrackBar2", Qt::Key_Z, "Zoom: 100 %"},
+                        {"Label6", "TrackBar3", Qt::Key_X, "X: 0 %"},
+                        {"Label7", "TrackBar4", Qt::Key_Y, "Y: 0 %"}};
         for (const auto &caption : captions) {
             auto *slider = child<QSlider>(*form, caption.slider);
             QCOMPARE(child<QLabel>(*form, caption.label)->buddy(), slider);
+            QToolTip::hideText();
             QTest::keyClick(form.get(), caption.mnemonic, Qt::AltModifier);
             QTRY_COMPARE(QApplication::focusWidget(), slider);
+            QTRY_VERIFY(QToolTip::isVisible());
+            QCOMPARE(QToolTip::text(), QString::fromLatin1(caption.tip));
+        }
+        child<QSlider>(*form, "TrackBar1")->setFocus();
+        QToolTip::hideText();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), child<QSlider>(*form, "TrackBar2"));
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), QStringLiteral("Zoom: 100 %"));
+    }
+
+    // Every entry of every menu has its Alt letter, none taken twice in one menu.
+    void everyMenuEntryHasItsOwnMnemonic()
+    {
+        QTemporaryDir settings;
+        auto form = window(settings);
+        for (const char *name : {"File1", "Help1", "PopupMenu1"}) {
+            QSet<QChar> letters;
+            for (QAction *action : child<QMenu>(*form, name)->actions()) {
+                if (action->isSeparator())
+                    continue;
+                const QString text = action->text();
+                const qsizetype at = text.indexOf(QLatin1Char('&'));
+                QVERIFY2(at >= 0 && at + 1 < text.size(), qPrintable(name + QStringLiteral(": ") + text));
+                const QChar letter = text.at(at + 1).toLower();
+                QVERIFY2(!letters.contains(letter), qPrintable(name + QStringLiteral(": ") + text));
+                letters.insert(letter);
+            }
         }
     }
 
@@ -206,6 +242,7 @@ private Q_SLOTS:
             auto first = window(settings);
             start(*first);
             first->LoadImage1(base);
+            QVERIFY(waitForPictureLoads(*first));
             answers.saveAnswers = {exported};
             first->ExporttoImage1Click();
             QVERIFY(QFile::exists(exported));
@@ -239,12 +276,37 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("window centre is off by %1,%2").arg(offset.x()).arg(offset.y())));
     }
 
-    void statusPanelIsFiftyPixelsWide()
+    // At least 50 pixels wide, and never cutting a text short.
+    void statusPanelGrowsToFitItsText()
     {
         QTemporaryDir settings;
         auto form = window(settings);
         start(*form);
-        QCOMPARE(child<QLabel>(*form, "StatusPanel1")->width(), 50);
+        auto *panel = child<QLabel>(*form, "StatusPanel1");
+        QCOMPARE(panel->width(), 50);
+        for (const char *text : {"Processing...", "Cancelled", "Complete", "Error", ""}) {
+            form->setStatusText(QString::fromLatin1(text));
+            const int needed = panel->fontMetrics().horizontalAdvance(QString::fromLatin1(text));
+            QTRY_VERIFY2(panel->contentsRect().width() >= needed && panel->width() >= 50,
+                         qPrintable(QStringLiteral("%1: %2 pixels for %3").arg(text).arg(panel->contentsRect().width()).arg(needed)));
+        }
+        QTRY_COMPARE(panel->width(), 50);
+    }
+
+    // zentrova a.png b.png c.png, as a desktop starts it for three dropped files.
+    void filesPastTheSecondAreNamedInTheStatusLine()
+    {
+        const QString base = picture(QStringLiteral("first.png"), {30, 20});
+        const QString overlay = picture(QStringLiteral("second.png"), {10, 10});
+        QTemporaryDir settings;
+        auto form = window(settings);
+        LoadStartupPictures(*form, {base, overlay}, {pictures.filePath("third.png"), QStringLiteral("fourth file.jpg")});
+        start(*form);
+        QTRY_COMPARE(child<QLabel>(*form, "Label2")->text(), overlay);
+        QCOMPARE(child<QLabel>(*form, "Label1")->text(), base);
+        auto *panel = child<QLabel>(*form, "StatusPanel1");
+        QCOMPARE(panel->text(), QStringLiteral("Only two pictures load at a time; not loaded: third.png, fourth file.jpg"));
+        QTRY_VERIFY(panel->contentsRect().width() >= panel->fontMetrics().horizontalAdvance(panel->text()));
     }
 
     void updateEntryFollowsTheBuild()

@@ -7,6 +7,11 @@
 #include "support/recordingprompts.h"
 
 #include <QAction>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -164,6 +169,42 @@ private Q_SLOTS:
         }
         TAppForm form(config);
         QVERIFY(!started(form)->isChecked());
+    }
+
+    // Earlier versions kept the choice in the update check's store, named after the product: it is
+    // carried over once into Zentrova.conf, beside the user's other choices, and read there from then on.
+    void anEarlierChoiceIsCarriedOverOnce()
+    {
+        QTemporaryDir settings;
+        UpdateCheckConfig config = offlineCheckConfig();
+        config.settingsFolder = settings.path();
+        const QString oldStore = settings.filePath(QStringLiteral("SOFTWARE/Microsoft/VS/ServiceModules/")
+                                                   + QString::fromLatin1(QCryptographicHash::hash("KESTRANI - Zentrova",
+                                                                                                  QCryptographicHash::Md5)
+                                                                             .toHex()
+                                                                             .toUpper())
+                                                   + QStringLiteral(".ini"));
+        QVERIFY(QDir().mkpath(QFileInfo(oldStore).path()));
+        QFile old(oldStore);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("[Settings]\nShowUpdate=1\nKeepOverlayAlpha=1\n");
+        old.close();
+        const QString conf = settings.filePath(QStringLiteral("KESTRANI/Zentrova.conf"));
+        const auto keepAction = [](TAppForm &form) { return form.findChild<QAction *>(QStringLiteral("KeepOverlayAlpha1")); };
+        {
+            TAppForm form(config);
+            QVERIFY(keepAction(form)->isChecked());
+            QCOMPARE(QSettings(conf, QSettings::IniFormat).value(QStringLiteral("Remembered/KeepOverlayAlpha")).toString(),
+                     QStringLiteral("true"));
+            keepAction(form)->trigger();
+            QCOMPARE(QSettings(conf, QSettings::IniFormat).value(QStringLiteral("Remembered/KeepOverlayAlpha")).toString(),
+                     QStringLiteral("false"));
+        }
+        // The old store still says 1, for an earlier version that may run, but is no longer read.
+        QCOMPARE(QSettings(oldStore, QSettings::IniFormat).value(QStringLiteral("Settings/KeepOverlayAlpha")).toString(),
+                 QStringLiteral("1"));
+        TAppForm form(config);
+        QVERIFY(!keepAction(form)->isChecked());
     }
 
     void escapingErrorsReachTheErrorBox()

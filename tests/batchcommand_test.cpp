@@ -264,11 +264,16 @@ TEST_F(BatchCommand, WrongManifestOrOptionsExitWithTwoBeforeAnyRow)
     } cases[] = {
         {{manifest}, "line 4, column 4 (transparency): takes a whole number from 0 to 250, not \"260\""},
         {{path(QStringLiteral("none.csv"))}, "Cannot read the manifest"},
+        // What is no regular file is refused at once, never waited on.
+        {{path(QStringLiteral("fifo.csv"))}, "fifo.csv\" is not a regular file"},
+        {{path(QStringLiteral("jobs"))}, "jobs\" is a folder, not a manifest"},
+        {{QStringLiteral("/dev/zero")}, "\"/dev/zero\" is not a regular file"},
         {{manifest, QStringLiteral("-j"), QStringLiteral("0")}, "-j takes a whole number from 1 to 1024"},
         {{manifest, QStringLiteral("--shard"), QStringLiteral("3/3")}, "--shard 3/3 is no shard"},
         {{manifest, QStringLiteral("--opacity"), QStringLiteral("3")}, "unknown option \"--opacity\""},
         {{}, "batch takes one MANIFEST; 0 given"},
     };
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path(QStringLiteral("fifo.csv"))).constData(), 0600), 0);
     for (const auto &c : cases) {
         const ProgramRun run = batch(c.arguments);
         EXPECT_EQ(run.exitCode, 2) << c.message;
@@ -276,6 +281,63 @@ TEST_F(BatchCommand, WrongManifestOrOptionsExitWithTwoBeforeAnyRow)
         EXPECT_TRUE(run.standardOutput.isEmpty()) << run.standardOutput.toStdString();
     }
     EXPECT_EQ(QDir(path(QStringLiteral("jobs"))).entryList(QDir::Files), QStringList{QStringLiteral("manifest.csv")});
+}
+
+// A picture that is no regular file, and pictures that make the decoder misbehave (the test build
+// of the helper with its planted decoder stands in for the installed one beside a copy of the
+// program): each fails its own row with one clear message, and every other row is made.
+TEST_F(BatchCommand, PicturesThatAreNoFilesOrMisbehaveFailTheirRowsAlone)
+{
+    const QString programs = path(QStringLiteral("programs"));
+    QDir().mkpath(programs);
+    ASSERT_TRUE(QFile::copy(cliProgram, programs + QStringLiteral("/zentrova-cli")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(PLANTED_DECODER), programs + QStringLiteral("/zentrova-decoder")));
+    QFile::setPermissions(programs + QStringLiteral("/zentrova-cli"), QFile::ReadOwner | QFile::ExeOwner);
+    QFile::setPermissions(programs + QStringLiteral("/zentrova-decoder"), QFile::ReadOwner | QFile::ExeOwner);
+    for (const char *misdeed : {"open", "socket", "exec", "write", "crash"})
+        writeText(path(QStringLiteral("pics/%1.tif").arg(QLatin1String(misdeed))), QByteArray("ZENTROVA-PLANTED ") + misdeed);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path(QStringLiteral("pics/fifo.png"))).constData(), 0600), 0);
+    QDir().mkpath(path(QStringLiteral("pics/folder.png")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path(QStringLiteral("pics/device.png"))));
+
+    const struct {
+        const char *overlay;
+        const char *message;  // empty: the row is made
+    } rows[] = {
+        {"overlay0.png", ""},
+        {"open.tif", "open.tif\" could not be read safely: the decoder was stopped"},
+        {"socket.tif", "socket.tif\" could not be read safely: the decoder was stopped"},
+        {"overlay1.png", ""},
+        {"exec.tif", "exec.tif\" could not be read safely: the decoder was stopped"},
+        {"write.tif", "write.tif\" could not be read safely: the decoder was stopped"},
+        {"crash.tif", "crash.tif\" could not be read safely: the decoder was stopped"},
+        {"fifo.png", "fifo.png\" is not a regular file"},
+        {"folder.png", "folder.png\" is a folder, not a picture"},
+        {"device.png", "device.png\" is not a regular file"},
+        {"overlay0.png", ""},
+    };
+    QByteArray text = "base,overlay,output\n";
+    for (size_t i = 0; i < std::size(rows); ++i)
+        text += "pics/base0.png,pics/" + QByteArray(rows[i].overlay) + ",out/" + QByteArray::number(qulonglong(i)) + ".png\n";
+    writeText(path(QStringLiteral("manifest.csv")), text);
+    QDir().mkpath(path(QStringLiteral("out")));
+    const ProgramRun run = runProgram(programs + QStringLiteral("/zentrova-cli"),
+                                      {QStringLiteral("batch"), QStringLiteral("manifest.csv"), QStringLiteral("--report"),
+                                       QStringLiteral("report.jsonl")},
+                                      root.path());
+    EXPECT_EQ(run.exitCode, 1) << run.standardError.toStdString();
+    EXPECT_TRUE(run.standardOutput.startsWith(QStringLiteral("11 rows: 3 done, 0 skipped, 8 failed, in"))) << run.standardOutput.toStdString();
+    const auto report = readReport(path(QStringLiteral("report.jsonl")));
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(rows[i].overlay);
+        ASSERT_EQ(report.count(qint64(i)), 1u);
+        const QJsonObject row = report.find(qint64(i))->second;
+        const bool made = *rows[i].message == '\0';
+        EXPECT_EQ(row.value(QStringLiteral("status")).toString(), made ? QStringLiteral("done") : QStringLiteral("failed"));
+        EXPECT_TRUE(row.value(QStringLiteral("message")).toString().endsWith(QString::fromUtf8(rows[i].message)))
+            << row.value(QStringLiteral("message")).toString().toStdString();
+        EXPECT_EQ(QFile::exists(path(QStringLiteral("out/%1.png").arg(i))), made);
+    }
 }
 
 // Rows made so far are the finished ones: a rerun with --skip-existing makes only the rest, and
@@ -338,6 +400,56 @@ TEST_F(BatchCommand, InterruptedBatchResumesWithoutRedoingRows)
             EXPECT_EQ(status.st_ino, made[name].first) << name.toStdString();
             EXPECT_EQ(qint64(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec, made[name].second) << name.toStdString();
         }
+    }
+}
+
+// Stopped as `timeout` or a service manager stops it, the request sent to the process and then to
+// its group, a batch ends as after one request: the running row is reported as interrupted and
+// the summary says what was not made. The first row's encoder (a stand-in) never finishes alone.
+TEST_F(BatchCommand, ARequestToStopSentTwiceStillEndsWithReportAndSummary)
+{
+    QDir().mkpath(path(QStringLiteral("encoder")));
+    // Like ffmpeg, it takes a moment to finish once asked to stop.
+    writeText(path(QStringLiteral("encoder/ffmpeg")),
+              "#!/bin/sh\ntrap 'sleep 1; exit 255' TERM INT\n: > started\nwhile :; do sleep 0.1; done\n");
+    QFile(path(QStringLiteral("encoder/ffmpeg"))).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PATH"), path(QStringLiteral("encoder")) + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
+
+    for (const int signalNumber : {SIGTERM, SIGINT}) {
+        const QString folder = QStringLiteral("stopped%1").arg(signalNumber);
+        const QString manifest = path(folder + QStringLiteral("/manifest.csv"));
+        writeText(manifest, "base,overlay,output,kind\n"
+                            "../pics/base0.png,../pics/overlay0.png,fade.mp4,video\n"
+                            "../pics/base1.png,../pics/overlay0.png,a.png,picture\n"
+                            "../pics/base2.png,../pics/overlay1.png,b.png,picture\n");
+        const QString reportFile = path(folder + QStringLiteral("/report.jsonl"));
+
+        QProcess process;
+        startInOwnGroup(process);
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(root.path());
+        process.start(cliProgram, {QStringLiteral("batch"), manifest, QStringLiteral("-j1"), QStringLiteral("--report"), reportFile});
+        ASSERT_TRUE(process.waitForStarted());
+        const auto encoderStarted = [&] {
+            const QStringList folders = QDir(path(folder)).entryList({QStringLiteral(".zentrova-tmp-*")}, QDir::Dirs | QDir::Hidden);
+            return !folders.isEmpty() && QFile::exists(path(folder + QLatin1Char('/') + folders.constFirst() + QStringLiteral("/started")));
+        };
+        for (int i = 0; i < 30000 && !encoderStarted() && process.state() == QProcess::Running; ++i)
+            QThread::msleep(10);
+        ASSERT_TRUE(encoderStarted()) << process.readAllStandardError().toStdString();
+
+        signalAsTimeoutDoes(process, signalNumber);
+        ASSERT_TRUE(process.waitForFinished(120000));
+        EXPECT_EQ(process.exitStatus(), QProcess::CrashExit) << signalNumber;
+        EXPECT_TRUE(QString::fromLocal8Bit(process.readAllStandardOutput()).startsWith(QStringLiteral("3 rows: 0 done, 0 skipped, 0 failed, 3 not made, in ")))
+            << signalNumber;
+        const auto report = readReport(reportFile);
+        ASSERT_EQ(report.size(), 1u) << signalNumber;
+        EXPECT_EQ(report.begin()->first, 0);
+        EXPECT_EQ(report.begin()->second.value(QStringLiteral("status")).toString(), QStringLiteral("interrupted"));
+        EXPECT_EQ(QDir(path(folder)).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot),
+                  (QStringList{QStringLiteral("manifest.csv"), QStringLiteral("report.jsonl")}));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "app/appform.h"
 #include "support/guitestmain.h"
 #include "support/offlinecheckconfig.h"
+#include "support/pictureloads.h"
 #include "support/programrun.h"
 #include "support/recordingprompts.h"
 #include "support/testfiles.h"
@@ -102,6 +103,7 @@ private Q_SLOTS:
         QTRY_VERIFY(composed.count() >= 1);  // the start timer's first preview, so it cannot come later
         form.LoadImage1(base);
         form.LoadImage2(overlay);
+        QVERIFY(waitForPictureLoads(form));
         setSlider(form, "TrackBar1", transparency);
         setSlider(form, "TrackBar2", zoom);
         setSlider(form, "TrackBar3", x);

@@ -72,6 +72,25 @@ TEST(EncoderCommand, InterpreterReadsTheQuotedPathBackUnchanged)
     EXPECT_TRUE(QDir(folder.path()).isEmpty());
 }
 
+// The video runs at 25 frames a second, the input at 20: video frame k (from 0) is shown at k × 40 ms
+// and carries the input frame of that moment, the one that started at a multiple of 50 ms.
+TEST(EncoderCommand, ProgressCountsInputFramesAndStopsAtTheTotal)
+{
+    const struct {
+        int outputFrames, frameCount, expected;
+    } cases[] = {
+        {0, 126, 0},
+        {1, 126, 1},     // 0 ms: input 1
+        {5, 126, 4},     // 0, 40, 80, 120, 160 ms: inputs 1, 1, 2, 3, 4
+        {157, 126, 125}, // 6240 ms: input 125 (6200 to 6250 ms)
+        {158, 126, 126}, // 6280 ms: the last input, what the encoder ends on for 126 frames
+        {400, 126, 126},
+        {-3, 126, 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(inputFramesEncoded(c.outputFrames, c.frameCount), c.expected) << c.outputFrames << " of " << c.frameCount;
+}
+
 } // namespace
 
 // The encoder gets glibc's allocator tuned to keep freed frame buffers, unless the user tuned it.

@@ -7,6 +7,7 @@
 #include "support/colourreference.h"
 #include "support/guitestmain.h"
 #include "support/offlinecheckconfig.h"
+#include "support/pictureloads.h"
 #include "support/programrun.h"
 #include "support/recordingprompts.h"
 #include "support/testfiles.h"
@@ -110,10 +111,14 @@ private Q_SLOTS:
             const QString file = dir.filePath(format.name);
             const QString reference = format.decode.last();
             form.LoadImage1(file);
+            QVERIFY(waitForPictureLoads(form));
             form.LoadImage2(reference);
+            QVERIFY(waitForPictureLoads(form));
             QVERIFY2(samePixels(form.previewPicture(), QImage(reference)), format.name);
             form.LoadImage1(reference);
+            QVERIFY(waitForPictureLoads(form));
             form.LoadImage2(file);
+            QVERIFY(waitForPictureLoads(form));
             QVERIFY2(samePixels(form.previewPicture(), QImage(reference)), format.name);
         }
         QCOMPARE(answers.messages.size(), size_t(0));
@@ -131,7 +136,9 @@ private Q_SLOTS:
         const QString file = dir.filePath("flat p3.png");
         writeTaggedPng(flat, displayP3Profile(), file);
         form.LoadImage1(file);
+        QVERIFY(waitForPictureLoads(form));
         form.LoadImage2(file);
+        QVERIFY(waitForPictureLoads(form));
         const QRgb inSrgb = referenceToSrgb(flat, displayP3Profile()).pixel(0, 0);
         for (const char *box : {"Image1", "Image2", "Image3"}) {
             PictureBox *picture = child<PictureBox>(form, box);
@@ -156,6 +163,7 @@ private Q_SLOTS:
         const QString base = dir.filePath("adobe base.png");
         writeTaggedPng(photo(80, 60), adobeRgbProfile(), base);
         form.LoadImage1(base);
+        QVERIFY(waitForPictureLoads(form));
         const QString lossless = dir.filePath("lossless.webp");
         const QString lossy = dir.filePath("lossy.webp");
         answers.saveAnswers = {lossless, lossy};

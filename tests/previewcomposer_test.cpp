@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <ostream>
+#include <thread>
 
 namespace {
 
@@ -311,6 +312,45 @@ TEST(PreviewComposerTest, KeptAlphaOfAnOpaqueOverlayChangesNoPixel)
             EXPECT_EQ(keeping.compose(sliders, zoom), plain.compose(sliders, zoom)) << "format " << int(format);
         }
     }
+}
+
+// The same overlay and numbers as above, made ready on another thread the way the window's loads
+// do it; one made for the other setting of the option is made again when it is handed over.
+TEST(PreviewComposerTest, PicturesMadeReadyBeforehandFollowTheSameRules)
+{
+    QImage overlay = solid(8, 4, QColor(0, 255, 50, 255), QImage::Format_ARGB32);
+    {
+        QPainter painter(&overlay);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(0, 0, 2, 4, QColor(0, 255, 50, 0));
+        painter.fillRect(2, 0, 2, 4, QColor(0, 255, 50, 128));
+    }
+    ComposerPicture base, keptOverlay, flatOverlay;
+    std::thread([&] {
+        base = ComposerPicture::forBase(solid(8, 4, QColor(200, 100, 0)));
+        keptOverlay = ComposerPicture::forOverlay(overlay, true);
+        flatOverlay = ComposerPicture::forOverlay(overlay, false);
+    }).join();
+
+    PreviewComposer composer;
+    composer.setBase(base);
+    composer.setKeepOverlayAlpha(true);
+    composer.setOverlay(keptOverlay);
+    QImage preview = composer.compose({125, 100, 0, 0}, 1.0).copy();
+    EXPECT_EQ(pixelAt(preview, 1, 3), qRgb(200, 100, 0));
+    EXPECT_EQ(pixelAt(preview, 2, 0), qRgb(148, 139, 12));
+    EXPECT_EQ(pixelAt(preview, 7, 3), qRgb(97, 179, 25));
+
+    // Made for drawing over white while the option was switched on in the meantime: kept after all.
+    composer.setOverlay(flatOverlay);
+    EXPECT_EQ(composer.compose({125, 100, 0, 0}, 1.0), preview);
+
+    // And the other way round: drawn over white, so the clear columns are no longer the base.
+    composer.setKeepOverlayAlpha(false);
+    composer.setOverlay(keptOverlay);
+    preview = composer.compose({125, 100, 0, 0}, 1.0).copy();
+    EXPECT_NE(pixelAt(preview, 1, 3), qRgb(200, 100, 0));
+    EXPECT_EQ(pixelAt(preview, 7, 3), qRgb(97, 179, 25));
 }
 
 TEST(PreviewComposerTest, NothingToComposeWithoutBothPictures)

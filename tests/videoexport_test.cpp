@@ -1,13 +1,17 @@
 // The main window's video export: the save dialog, the sweep of the Transparency slider, the
-// status panel, the log box and the clean-up, with the real encoder.
+// status panel, the log box, the clean-up and closing the window meanwhile, with the real encoder.
 
 #include "app/appform.h"
+#include "app/rememberedsettings.h"
 #include "base/identity.h"
 #include "platform/consoleprocess.h"
+#include "platform/replacingfile.h"
+#include "platform/temporaryfolder.h"
 #include "support/guitestmain.h"
 #include "support/mediaprobe.h"
 #include "support/offlinecheckconfig.h"
 #include "support/recordingprompts.h"
+#include "video/framefiles.h"
 
 #include <QAction>
 #include <QDir>
@@ -16,14 +20,18 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressDialog>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QWheelEvent>
+
+#include <cstdio>
 
 class VideoExportTest : public QObject
 {
@@ -289,10 +297,16 @@ private Q_SLOTS:
     }
 
     // The dialog follows the frames to the last one, then the encoder's own counter; and the
-    // window answers while the encoder runs.
+    // window answers while the encoder runs. The encoder counts the frames of its video, 27 for 21
+    // written (it repeats some to make 25 a second): the dialog counts the written ones it has taken.
     void progressShowsFramesThenTheEncoder()
     {
-        const SlowEncoder encoder("sleep 1\nexec " + realEncoder() + " \"$@\"");
+        const SlowEncoder encoder("sleep 0.5\n"
+                                  "printf 'frame=   13 fps=0.0 q=2.0 size=       0kB time=00:00:00.48 speed=N/A\\r' >&2\n"
+                                  "sleep 0.5\n"
+                                  "printf 'frame=   27 fps=0.0 q=2.0 size=       1kB time=00:00:01.04 speed=N/A\\r' >&2\n"
+                                  "sleep 0.5\n"
+                                  "exec " + realEncoder() + " \"$@\"");
         RecordingPrompts answers;
         TAppForm form(offlineCheckConfig());
         prepare(form);
@@ -319,47 +333,74 @@ private Q_SLOTS:
 
         QCOMPARE(status(form), QStringLiteral("Complete"));
         QVERIFY2(labels.contains(QStringLiteral("Writing frames: 21 of 21")), qPrintable(labels.join(u'|')));
-        QVERIFY2(labels.contains(QStringLiteral("Encoding: frame 0 of 26")), qPrintable(labels.join(u'|')));
+        for (const char *shown : {"Encoding: frame 0 of 21", "Encoding: frame 10 of 21", "Encoding: frame 21 of 21"})
+            QVERIFY2(labels.contains(QString::fromLatin1(shown)), qPrintable(shown + (u' ' + labels.join(u'|'))));
+        static const QRegularExpression encoding(QStringLiteral("^Encoding: frame (\\d+) of (\\d+)$"));
+        for (const QString &label : std::as_const(labels)) {
+            const QRegularExpressionMatch match = encoding.match(label);
+            if (match.hasMatch())
+                QVERIFY2(match.captured(2) == QLatin1String("21") && match.captured(1).toInt() <= 21, qPrintable(label));
+        }
         QVERIFY(ticksWhileEncoding > 3);
         QVERIFY(!progress(form));
         QVERIFY(frameFiles().isEmpty());
     }
 
+    // Cancel at several moments: while frames are written (at the first, in the middle, at the last
+    // two) and while the encoder runs. Nothing is left, the old video is kept, and the slider and the
+    // preview are as they were before the export.
     void cancelLeavesNothingAndTheOldFile_data()
     {
-        QTest::addColumn<QString>("cancelAt");
-        QTest::addColumn<int>("cancelAtValue");
+        QTest::addColumn<int>("cancelAtTransparency"); // the frame being written; -1: while encoding
         QTest::addColumn<QByteArray>("encoder");
-        QTest::newRow("frames") << QStringLiteral("Writing frames") << 5 << QByteArray("exec ") + realEncoder() + " \"$@\"";
+        const QByteArray realOne = QByteArray("exec ") + realEncoder() + " \"$@\"";
+        QTest::newRow("first frame") << 250 << realOne;
+        QTest::newRow("a middle frame") << 226 << realOne;
+        QTest::newRow("next to last frame") << 201 << realOne;
+        QTest::newRow("last frame") << 200 << realOne;
         // An encoder that would run for ten minutes: only stopping its whole group ends the test.
-        QTest::newRow("encoder") << QStringLiteral("Encoding") << 0 << QByteArray("sleep 600 & wait");
+        QTest::newRow("encoder") << -1 << QByteArray("sleep 600 & wait");
     }
 
     void cancelLeavesNothingAndTheOldFile()
     {
-        QFETCH(QString, cancelAt);
-        QFETCH(int, cancelAtValue);
+        QFETCH(int, cancelAtTransparency);
         QFETCH(QByteArray, encoder);
         const SlowEncoder slow(encoder);
         RecordingPrompts answers;
         TAppForm form(offlineCheckConfig());
         prepare(form);
         transparency(form)->setValue(200);
+        const QImage previewBefore = form.previewPicture();
         const QString video = outFolder + QStringLiteral("kept.mp4");
         writeOld(video);
         answers.saveAnswers = {video};
 
+        bool cancelled = false;
+        const auto cancel = [&] {
+            if (QProgressDialog *dialog = progress(form); dialog && !cancelled) {
+                cancelled = true;
+                dialog->findChild<QPushButton *>()->click();
+            }
+        };
+        connect(&form, &TAppForm::previewComposed, this, [&] {
+            if (transparency(form)->value() == cancelAtTransparency)
+                cancel();
+        });
         QTimer watch;
         connect(&watch, &QTimer::timeout, this, [&] {
-            QProgressDialog *dialog = progress(form);
-            if (dialog && dialog->labelText().startsWith(cancelAt) && dialog->value() >= cancelAtValue)
-                dialog->findChild<QPushButton *>()->click();
+            if (cancelAtTransparency < 0 && progress(form) && progress(form)->labelText().startsWith(QStringLiteral("Encoding")))
+                cancel();
         });
         watch.start(5);
         form.ExporttoVideo1Click();
         watch.stop();
 
+        QVERIFY(cancelled);
         QCOMPARE(status(form), QStringLiteral("Cancelled"));
+        QCOMPARE(transparency(form)->value(), 200);
+        QCOMPARE(transparency(form)->toolTip(), QStringLiteral("Transparency: 200"));
+        QCOMPARE(form.previewPicture(), previewBefore);
         QCOMPARE(contents(video), QByteArray("the video from before"));
         QCOMPARE(QDir(outFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).filter(QStringLiteral("kept")),
                  QStringList{QStringLiteral("kept.mp4")});
@@ -369,8 +410,8 @@ private Q_SLOTS:
         QVERIFY(answers.messages.empty());
     }
 
-    // Closing the window while the encoder runs asks first: no keeps the export going, yes stops it
-    // and the window closes once everything is cleaned up.
+    // Closing the window while the encoder runs asks first: no keeps the export going, yes closes the
+    // window at once, and the export stops and cleans up behind it.
     void closeDuringExportAsks()
     {
         const SlowEncoder slow("sleep 600 & wait");
@@ -383,27 +424,95 @@ private Q_SLOTS:
         answers.askAnswers = {false, true};
 
         int closeAttempts = 0;
+        bool goneWhileExporting = false;
         QTimer watch;
         connect(&watch, &QTimer::timeout, this, [&] {
             QProgressDialog *dialog = progress(form);
             if (!dialog || !dialog->labelText().startsWith(QStringLiteral("Encoding")) || closeAttempts == 2)
                 return;
             ++closeAttempts;
-            form.close();
-            if (closeAttempts == 1)
+            const bool closed = form.close();
+            if (closeAttempts == 1) {
+                QVERIFY(!closed);
                 QVERIFY(form.isVisible());
+            } else {
+                // The encoder is still running and its frames are still there.
+                goneWhileExporting = closed && !form.isVisible() && !dialog->isVisible() && !frameFiles().isEmpty();
+            }
         });
         watch.start(20);
         form.ExporttoVideo1Click();
         watch.stop();
 
         QCOMPARE(closeAttempts, 2);
+        QVERIFY(goneWhileExporting);
         QCOMPARE(answers.questions.size(), size_t(2));
         QCOMPARE(answers.questions[0], QStringLiteral("An export is running. Stop it and quit?"));
         QCOMPARE(status(form), QStringLiteral("Cancelled"));
-        QTRY_VERIFY(!form.isVisible());
+        QVERIFY(!form.isVisible());
         QVERIFY(!QFile::exists(video));
         QVERIFY(frameFiles().isEmpty());
+        QCOMPARE(transparency(form)->value(), 245);
+    }
+
+    // Run only as a child of nextStartRemovesWhatAnEndedRunLeft: makes a frame folder and a temporary
+    // video as an export does, says where, and waits to be killed.
+    void leaveFramesAsChild()
+    {
+        const QStringList order = qEnvironmentVariable("ZENTROVA_CHILD_LEAVE").split(QLatin1Char('|'));
+        if (order.size() != 2)
+            QSKIP("run by nextStartRemovesWhatAnEndedRunLeft");
+        TemporaryFolder frames(order[0]);
+        writeFrame(QImage(8, 8, QImage::Format_RGB888), frameFileName(frames.path(), 1));
+        ReplacingFile temporaryVideo(order[1]);
+        std::printf("%s\n%s\n", qPrintable(frames.path()), qPrintable(temporaryVideo.temporaryPath()));
+        std::fflush(stdout);
+        QThread::sleep(600);
+    }
+
+    // A program that ended before it could remove its frames (killed while it cleaned up behind its
+    // closed window) leaves them to the next start, which removes them without holding the window up;
+    // the files of a program still running stay.
+    void nextStartRemovesWhatAnEndedRunLeft()
+    {
+        QTemporaryDir settings;
+        UpdateCheckConfig config = offlineCheckConfig();
+        config.settingsFolder = settings.path();
+        const QString lastVideo = outFolder + QStringLiteral("last video.mp4");
+        RememberedSettings(settings.path()).setVideoExportFile(lastVideo);
+        QString chosenWorkFolder;
+        {
+            TAppForm first(config);
+            chosenWorkFolder = WorkFolder();
+        }
+        QVERIFY(!chosenWorkFolder.isEmpty());
+
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ZENTROVA_CHILD_LEAVE"), chosenWorkFolder + QLatin1Char('|') + lastVideo);
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("leaveFramesAsChild")});
+        QVERIFY(child.waitForStarted());
+        QStringList left;
+        while (left.size() < 2 && child.waitForReadyRead(30000)) {
+            // Qt Test's own lines come first.
+            while (child.canReadLine()) {
+                const QString line = QString::fromLocal8Bit(child.readLine()).trimmed();
+                if (line.startsWith(QLatin1Char('/')))
+                    left.append(line);
+            }
+        }
+        QCOMPARE(left.size(), 2);
+        child.kill();
+        QVERIFY(child.waitForFinished());
+        QVERIFY(QFile::exists(frameFileName(left[0], 1)));
+        QVERIFY(QFile::exists(left[1]));
+        const TemporaryFolder stillInUse(chosenWorkFolder);
+
+        TAppForm next(config);
+        QTRY_VERIFY(!QFileInfo::exists(left[0]));
+        QTRY_VERIFY(!QFileInfo::exists(left[1]));
+        QVERIFY(QFileInfo::exists(stillInUse.path()));
     }
 
     // "zentrova &" in a terminal: the export runs in a background job of an interactive shell on a
@@ -488,6 +597,9 @@ private Q_SLOTS:
         QVERIFY(commandsEnabled(form));
         QVERIFY(frameFiles().isEmpty());
         QVERIFY(memo(form).isEmpty());
+        // The first frame had moved the slider to 250.
+        QCOMPARE(transparency(form)->value(), 125);
+        QVERIFY(form.previewPicture().isNull());
     }
 };
 

@@ -484,6 +484,92 @@ TEST_P(ZentrovaCliInterrupt, RemovesItsWorkingFolderAndLeavesTheOutputAlone)
     EXPECT_EQ(readFile(QStringLiteral("fade.mp4")), QByteArray("kept"));
 }
 
+// The processes whose current folder lies in folder: what an encoder that outlived its run would be.
+QStringList processesWorkingIn(const QString &folder)
+{
+    QStringList found;
+    if (!QDir(folder).exists())
+        return found;
+    const QString canonical = QDir(folder).canonicalPath() + QLatin1Char('/');
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        const QString cwd = QFile::symLinkTarget(QStringLiteral("/proc/%1/cwd").arg(pid));
+        QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (!cwd.isEmpty() && (cwd + QLatin1Char('/')).startsWith(canonical) && commandLine.open(QIODevice::ReadOnly))
+            found.append(pid + QLatin1Char(' ') + cwd + QStringLiteral(": ") + QString::fromLocal8Bit(commandLine.readAll().replace('\0', ' ')));
+    }
+    return found;
+}
+
+// However a run is asked to stop while its encoder finishes the video, the encoder has ended before
+// the run does. The stand-in, like ffmpeg, takes a while to finish its file once asked to stop.
+// - `timeout`, service managers and schedulers send their request to the process and then to its
+//   group: one request, twice. The run stops as for one and cleans up.
+// - A second request (a Ctrl-C after a kill) ends the run at once, its encoder killed first; what
+//   it leaves is the next run's to remove.
+TEST_F(ZentrovaCli, NoEncoderOutlivesARunAskedToStop)
+{
+    // It takes every frame, then works on until asked to stop, and then for a while longer.
+    const QProcessEnvironment environment = withStandInEncoder("#!/bin/sh\n"
+                                                               "trap 'sleep 2; exit 255' TERM\n"
+                                                               "cat > /dev/null\n"
+                                                               ": > started\n"
+                                                               "while :; do sleep 0.1; done\n");
+    const struct {
+        const char *name;
+        std::function<void(const QProcess &)> stop;
+        bool cleanedUp;
+    } cases[] = {
+        {"one request sent twice", [](const QProcess &process) { signalAsTimeoutDoes(process, SIGTERM); }, true},
+        {"two requests",
+         [](const QProcess &process) {
+             ::kill(pid_t(process.processId()), SIGTERM);
+             QThread::msleep(200);
+             ::kill(pid_t(process.processId()), SIGINT);
+         },
+         false},
+    };
+    for (const auto &c : cases) {
+        QDir(root.path()).mkdir(QString::fromLatin1(c.name));
+        const QString folder = path(QString::fromLatin1(c.name));
+        writeFile(QString::fromLatin1(c.name) + QStringLiteral("/fade.webm"), "kept");
+
+        QProcess process;
+        startInOwnGroup(process);
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(folder);
+        process.start(cliProgram, {QStringLiteral("video"), path("base.png"), path("overlay.png"), QStringLiteral("-o"),
+                                   QStringLiteral("fade.webm"), QStringLiteral("--transparency"), QStringLiteral("0")});
+        ASSERT_TRUE(process.waitForStarted());
+        QString encoderFolder;
+        const auto started = [&] {
+            const QStringList folders = QDir(folder).entryList({QStringLiteral(".zentrova-tmp-*")}, QDir::Dirs | QDir::Hidden);
+            if (folders.isEmpty() || !QFile::exists(folder + QLatin1Char('/') + folders.constFirst() + QStringLiteral("/started")))
+                return false;
+            encoderFolder = folder + QLatin1Char('/') + folders.constFirst();
+            return true;
+        };
+        for (int i = 0; i < 30000 && !started() && process.state() == QProcess::Running; ++i)
+            QThread::msleep(10);
+        ASSERT_TRUE(started()) << process.readAllStandardError().toStdString();
+
+        c.stop(process);
+        ASSERT_TRUE(process.waitForFinished(120000));
+        // A clean stop leaves nothing; one at once leaves no encoder (the read-back's prober, which
+        // waits on our pipe, ends by itself once we are gone).
+        const QStringList leftRunning = processesWorkingIn(c.cleanedUp ? folder : encoderFolder);
+        EXPECT_TRUE(leftRunning.isEmpty()) << c.name << ": still running: " << leftRunning.join(u'\n').toStdString();
+        EXPECT_EQ(process.exitStatus(), QProcess::CrashExit) << c.name;
+        EXPECT_TRUE(process.readAllStandardError().isEmpty()) << c.name;
+        QFile video(folder + QStringLiteral("/fade.webm"));
+        ASSERT_TRUE(video.open(QIODevice::ReadOnly));
+        EXPECT_EQ(video.readAll(), QByteArray("kept")) << c.name;
+        if (c.cleanedUp) {
+            EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{QStringLiteral("fade.webm")})
+                << c.name;
+        }
+    }
+}
+
 // SIGKILL leaves no chance to clean up: the next video run beside it does.
 TEST_F(ZentrovaCli, WorkingFilesOfAKilledRunAreRemovedByTheNext)
 {

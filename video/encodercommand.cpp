@@ -23,6 +23,8 @@ namespace {
 
 // The input rate, then input, then the options that make the video: one text for both inputs, so
 // the two ways of exporting cannot drift apart.
+// The output is named by its absolute path: the encoder runs in a folder of its own, where a
+// relative name would point somewhere else.
 QString encoderCommandFor(const QString &input, const QString &outputPath)
 {
     const QString options = QStringLiteral(" -vcodec mpeg4 -vf \"fps=25,format=yuv420p\" -y ");
@@ -30,7 +32,7 @@ QString encoderCommandFor(const QString &input, const QString &outputPath)
                                     ? QStringLiteral("-vcodec libvpx -acodec libvorbis")
                                     : QString();
     return encoderProgramName() + QStringLiteral(" -r 1/") + frameDurationText() + input + options + webmOptions
-           + QLatin1Char(' ') + QLatin1Char(' ') + quoteForInterpreter(outputPath);
+           + QLatin1Char(' ') + QLatin1Char(' ') + quoteForInterpreter(QFileInfo(outputPath).absoluteFilePath());
 }
 
 } // namespace
@@ -49,4 +51,14 @@ QString StreamEncoderCommand(const QString &outputPath, const QString &inputOpti
 int encodedFrameCount(int frameCount)
 {
     return std::max(1, frameCount * frameDurationMs * outputFramesPerSecond / 1000);
+}
+
+int inputFramesEncoded(int outputFrames, int frameCount)
+{
+    if (outputFrames <= 0 || frameCount <= 0)
+        return 0;
+    // Video frame k (from 0) stands at k / 25 s and shows the input frame of that moment, k × 40 ÷ 50
+    // rounded down; the repeats at the end can count past the input, which the total caps.
+    const qint64 lastShown = qint64(outputFrames - 1) * 1000 / (qint64(outputFramesPerSecond) * frameDurationMs);
+    return int(std::min<qint64>(lastShown + 1, frameCount));
 }

@@ -11,12 +11,17 @@ QString encoderProgramName();
 // other decimal separator, whatever the user's locale.
 QString frameDurationText();
 
-// The whole command for the output file outputPath (a full path, taken as one literal word).
+// The whole command for the output file outputPath, taken as one literal word; a relative path is
+// made absolute from our current folder first, since the encoder runs in a folder of its own.
 QString EncoderCommand(const QString &outputPath);
 
 // How many frames the encoder's video holds for frameCount input frames: its rate filter turns
 // 20 frames a second into 25 by repeating some.
 int encodedFrameCount(int frameCount);
+
+// How many of the frameCount frames the encoder has taken in once its progress counter says it
+// has made outputFrames frames of video; never more than frameCount, 0 before the first.
+int inputFramesEncoded(int outputFrames, int frameCount);
 
 // The same video from frames that arrive on the encoder's standard input instead of as files, in
 // the form inputOptions describe (such as "-f rawvideo -pix_fmt yuv420p -s 715x715"): the input

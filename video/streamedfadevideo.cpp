@@ -187,7 +187,10 @@ bool StreamFadeVideo(const FadeVideoJob &job, const FadeVideoHooks &hooks, Conso
     copyEncoderToWorkFolder(job.programFolder, target.folder());
     VideoReadBack readBack(target.temporaryPath(), job.programFolder);
     ConsoleProcess encoder;
-    if (!encoder.start(StreamEncoderCommand(target.temporaryPath(), YuvFrameConverter::encoderInputOptions(size)),
+    // The interpreter becomes the encoder: waiting for our child is then waiting for the encoder
+    // itself. An interpreter in between would end at once on a termination request, while the
+    // encoder, asked the same, goes on finishing its file, unwaited for.
+    if (!encoder.start(QStringLiteral("exec ") + StreamEncoderCommand(target.temporaryPath(), YuvFrameConverter::encoderInputOptions(size)),
                        target.folder(), ChildInput::Pipe, encoderEnvironment()))
         return fail(QStringLiteral("The encoder could not be started or was stopped."));
     // One decoder for the whole run keeps a character that straddles two reads whole.

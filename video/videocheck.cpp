@@ -21,7 +21,7 @@ QString proberProgram(const QString &programFolder)
 // each quote in it closed, escaped and opened again; only the file protocol is let through.
 QByteArray listNaming(const QString &fileName)
 {
-    QByteArray name = QFile::encodeName(QFileInfo(fileName).absoluteFilePath());
+    QByteArray name = QFile::encodeName(fileName);
     name.replace('\'', "'\\''");
     return "file 'file:" + name + "'\n";
 }
@@ -39,7 +39,7 @@ bool listCanName(const QString &fileName)
 } // namespace
 
 VideoReadBack::VideoReadBack(const QString &fileName, const QString &programFolder)
-    : m_fileName(fileName)
+    : m_fileName(QFileInfo(fileName).absoluteFilePath())
     , m_program(proberProgram(programFolder))
 {
     // The prober decodes every frame into fresh buffers, as the encoder reads them.

@@ -6,6 +6,7 @@
 #include <functional>
 #include <stdexcept>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -51,4 +52,22 @@ ProgramRun runProgramWithFileLimit(const QString &program, const QStringList &ar
         const struct rlimit limit = {rlim_t(maxFileBytes), rlim_t(maxFileBytes)};
         ::setrlimit(RLIMIT_FSIZE, &limit);
     });
+}
+
+void startInOwnGroup(QProcess &process)
+{
+    process.setChildProcessModifier([] { ::setpgid(0, 0); });
+}
+
+void signalAsTimeoutDoes(const QProcess &process, int signalNumber)
+{
+    const pid_t pid = pid_t(process.processId());
+    // Never our own group, which a process that is not running would name.
+    if (pid <= 0)
+        throw std::runtime_error("the process to signal is not running");
+    ::kill(pid, signalNumber);
+    // Apart, so that the two arrive as two, which they do often enough: back to back they may
+    // also arrive as one.
+    ::usleep(100'000);
+    ::kill(-pid, signalNumber);
 }

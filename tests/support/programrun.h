@@ -1,6 +1,7 @@
 #pragma once
 // Runs one of our programs as a separate process and keeps what it said and how it ended.
 
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -21,3 +22,12 @@ ProgramRun runProgram(const QString &program, const QStringList &arguments, cons
 ProgramRun runProgramWithFileLimit(const QString &program, const QStringList &arguments, const QString &workingFolder,
                                    qint64 maxFileBytes,
                                    const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
+
+// Has process, once started, lead a process group of its own, as a command started by `timeout`,
+// a service manager or a job scheduler does; the test's own group is then out of reach of
+// signalAsTimeoutDoes.
+void startInOwnGroup(QProcess &process);
+
+// Sends signalNumber as `timeout` and service managers do: to the process, then to its group.
+// The second is sent a moment later, so that it arrives as a second delivery.
+void signalAsTimeoutDoes(const QProcess &process, int signalNumber);

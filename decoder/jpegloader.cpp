@@ -1,0 +1,117 @@
+// JPEG: straight into 24 bits a row at a time through libjpeg when the photo is stored upright
+// with three colour channels or grey (the same pixels as Qt's reader gives, without the 32-bit
+// picture it makes first); through Qt's reader otherwise (CMYK, or a photo to be turned upright).
+// A CMYK photo with its printer's profile is turned into sRGB by that profile (cmykjpegreader.h);
+// any other profile (ICC_PROFILE APP2 markers) goes with the picture.
+
+#include "decoder/formatloader.h"
+
+#include "compositing/colourprofile.h"
+#include "compositing/picturesizepolicy.h"
+#include "decoder/cmykjpegreader.h"
+#include "decoder/devicebytes.h"
+#include "decoder/embeddedprofile.h"
+#include "decoder/jpegrowsource.h"
+#include "decoder/pictureoutput.h"
+#include "decoder/qtpicturereader.h"
+
+#include "base/translate.h"
+
+#include <QImageReader>
+#include <QIODevice>
+#include <QTransform>
+
+#include <limits>
+#include <stdexcept>
+
+namespace {
+
+// The orientation tag's turn, as Qt's reader finds it; the device is back at its start after.
+QImageIOHandler::Transformations storedTurn(QIODevice &file)
+{
+    QImageReader reader(&file, "jpeg");
+    reader.setAutoDetectImageFormat(false);
+    const QImageIOHandler::Transformations turn =
+        reader.canRead() ? reader.transformation() : QImageIOHandler::Transformations(QImageIOHandler::TransformationNone);
+    file.seek(0);
+    return turn;
+}
+
+// The same turn Qt's reader gives the photos it reads itself.
+QImage upright(QImage picture, QImageIOHandler::Transformations turn)
+{
+    if (turn & QImageIOHandler::TransformationMirror)
+        picture = picture.mirrored(true, false);
+    if (turn & QImageIOHandler::TransformationFlip)
+        picture = picture.mirrored(false, true);
+    if (turn & QImageIOHandler::TransformationRotate90)
+        picture = picture.transformed(QTransform().rotate(90));
+    return picture;
+}
+
+class JpegLoader : public FormatLoader
+{
+public:
+    bool recognises(QByteArrayView head) const override { return head.startsWith("\xFF\xD8\xFF"); }
+
+    DecodedPicture load(QIODevice &file) const override
+    {
+        const QByteArray profile = EmbeddedColourProfile(file);
+        const ProfileKind kind = profile.isEmpty() ? ProfileKind::Rgb : KindOfProfile(profile);
+        if (kind == ProfileKind::Cmyk) {
+            const QByteArray bytes = DeviceBytes(file, std::numeric_limits<qint64>::max());
+            if (IsCmykJpeg(bytes))
+                return {upright(ReadCmykJpeg(bytes, profile), storedTurn(file)), {}, {}};
+        }
+        // A grey profile is applied to grey pixels, which Qt's reader keeps grey.
+        if (kind != ProfileKind::Grey) {
+            if (std::unique_ptr<PictureRowSource> rows = rowsOf(file)) {
+                QImage picture = NewPicture(rows->size(), QImage::Format_BGR888);
+                if (picture.isNull())
+                    throw std::runtime_error(Translate(QStringLiteral("there is not enough memory for it")).toStdString());
+                for (int y = 0; y < picture.height(); ++y)
+                    rows->readRow(picture.scanLine(y));
+                return {std::move(picture), profile, {}};
+            }
+        }
+        file.seek(0);
+        return {ReadPictureWithQt(file, "jpeg"), profile, {}};
+    }
+
+    // Only an untagged photo: the rows of one with a profile would need converting on the way.
+    std::unique_ptr<PictureRowSource> openRows(QIODevice &file) const override
+    {
+        if (!EmbeddedColourProfile(file).isEmpty())
+            return nullptr;
+        return rowsOf(file);
+    }
+
+private:
+    static std::unique_ptr<PictureRowSource> rowsOf(QIODevice &file)
+    {
+        // A photo to be turned upright needs the whole picture; Qt's reader finds the tag.
+        {
+            QImageReader reader(&file, "jpeg");
+            reader.setAutoDetectImageFormat(false);
+            const bool asStored = reader.canRead() && reader.transformation() == QImageIOHandler::TransformationNone;
+            file.seek(0);
+            if (!asStored)
+                return nullptr;
+        }
+        std::unique_ptr<JpegRowSource> rows = JpegRowSource::fromBytes(DeviceBytes(file, std::numeric_limits<qint64>::max()));
+        if (!rows)
+            return nullptr;
+        const QString problem = PictureSizeProblem(rows->size().width(), rows->size().height());
+        if (!problem.isEmpty())
+            throw std::runtime_error(problem.toStdString());
+        return rows;
+    }
+};
+
+} // namespace
+
+const FormatLoader &JpegFormatLoader()
+{
+    static const JpegLoader loader;
+    return loader;
+}

@@ -1,0 +1,33 @@
+#pragma once
+// Every format loader of the decoding helper, by the name pictureformats.cpp gives it.
+
+#include "decoder/formatloader.h"
+
+#include <QByteArrayView>
+
+#include <vector>
+
+struct NamedLoader {
+    const char *name;
+    const FormatLoader *loader;
+    // Known by its content whatever a file's name (ContentLoaderName in pictureformats.h).
+    bool byContent = false;
+};
+
+// In the order a file read by its content is offered to them.
+const std::vector<NamedLoader> &FormatLoaders();
+
+// Null when no loader has that name.
+const FormatLoader *FormatLoaderNamed(QByteArrayView name);
+
+// The first loader that recognises head; null when none does.
+const FormatLoader *FormatLoaderFor(QByteArrayView head);
+
+// The first loader of a format known by its content that recognises head; null when none does.
+const FormatLoader *ContentFormatLoaderFor(QByteArrayView head);
+
+// Whether loader is one of those.
+bool IsContentFormatLoader(const FormatLoader *loader);
+
+// For a test build of the helper: one more loader, offered last.
+void AddFormatLoader(const char *name, const FormatLoader &loader);

@@ -1,0 +1,34 @@
+// TIFF, through Qt's decoder (libtiff), with the ICC profile its tag carries. libtiff's own
+// messages become the reason.
+
+#include "decoder/formatloader.h"
+
+#include "decoder/embeddedprofile.h"
+#include "decoder/qtpicturereader.h"
+
+namespace {
+
+class TiffLoader : public FormatLoader
+{
+public:
+    bool recognises(QByteArrayView head) const override
+    {
+        return head.startsWith(QByteArrayView("II*\0", 4)) || head.startsWith(QByteArrayView("MM\0*", 4))
+            // BigTIFF
+            || head.startsWith(QByteArrayView("II+\0", 4)) || head.startsWith(QByteArrayView("MM\0+", 4));
+    }
+
+    DecodedPicture load(QIODevice &file) const override
+    {
+        const QByteArray profile = EmbeddedColourProfile(file);
+        return {ReadTiffWithQt(file), profile, {}};
+    }
+};
+
+} // namespace
+
+const FormatLoader &TiffFormatLoader()
+{
+    static const TiffLoader loader;
+    return loader;
+}
