@@ -7,11 +7,15 @@
 
 #include "compositing/decoderclient.h"
 
+#include "compositing/pictureformats.h"
 #include "platform/regularfile.h"
+#include "support/colourreference.h"
+#include "support/programrun.h"
 #include "support/waituntil.h"
 
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -116,6 +120,81 @@ TEST_F(PlantedDecoder, LoopsAllocationsAndCrashesAreStoppedAndTheNextPictureLoad
     ASSERT_EQ(loaded.image.size(), QSize(3, 2));
     EXPECT_EQ(loaded.image.pixel(2, 1), qRgb(10, 20, 30));
     EXPECT_TRUE(loaded.warning.isEmpty());
+}
+
+// What a library prints goes into a sink: the child goes on, and nothing reaches a terminal.
+TEST_F(PlantedDecoder, StandardErrorTakesNothingAndStopsNothing)
+{
+    DecoderClient client(QStringLiteral(PLANTED_DECODER));
+    EXPECT_EQ(outcome(client, planted("chatter").get()), "decoded: planted chatter: standard error took nothing");
+}
+
+// The newer formats' decoders (with their threads, their plugins and libjxl's messages) and Little
+// CMS (for a tagged picture) do their work inside the lock-down.
+TEST_F(PlantedDecoder, TheNewerFormatsAndTaggedPicturesDecodeInALockedDownChild)
+{
+    DecoderClient client(QStringLiteral(PLANTED_DECODER));
+    QImage photo(40, 30, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x)
+            photo.setPixel(x, y, qRgb(x * 6, y * 8, (x + y) % 2 ? 200 : 30));
+    const QString source = dir.filePath("source.png");
+    ASSERT_TRUE(photo.save(source));
+    const auto decoded = [&](const QString &path, const QByteArray &loader) {
+        const OpenedFile file = OpenRegularFile(path);
+        return client.decode(file.fd.get(), loader);
+    };
+
+    const struct {
+        const char *tool;
+        QStringList arguments;
+        const char *file;
+    } encoders[] = {
+        {"cwebp", {"-quiet", source, "-o", dir.filePath("photo.webp")}, "photo.webp"},
+        {"heif-enc", {source, "-o", dir.filePath("photo.heic")}, "photo.heic"},
+        {"avifenc", {"-s", "8", source, dir.filePath("photo.avif")}, "photo.avif"},
+        {"cjxl", {source, dir.filePath("photo.jxl")}, "photo.jxl"},
+    };
+    for (const auto &encoder : encoders) {
+        SCOPED_TRACE(encoder.file);
+        if (QStandardPaths::findExecutable(QString::fromLatin1(encoder.tool)).isEmpty())
+            GTEST_SKIP() << encoder.tool << " is missing (tools/setup installs it)";
+        ASSERT_EQ(runProgram(QString::fromLatin1(encoder.tool), encoder.arguments).exitCode, 0);
+        const QString path = dir.filePath(QString::fromLatin1(encoder.file));
+        for (const QByteArray &loader : {QByteArray(), QByteArray(ContentLoaderName)}) {
+            try {
+                EXPECT_EQ(decoded(path, loader).image.size(), photo.size());
+            } catch (const DecodeFailure &failure) {
+                ADD_FAILURE() << failure.reason().toStdString();
+            }
+        }
+    }
+
+    // libjxl prints where a damaged file failed: the child says why and is not stopped for it.
+    QFile whole(dir.filePath("photo.jxl"));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    QFile cut(dir.filePath("cut.jxl"));
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(whole.read(whole.size() / 2));
+    cut.close();
+    try {
+        decoded(cut.fileName(), {});
+        ADD_FAILURE() << "half a JPEG XL file decoded";
+    } catch (const DecodeFailure &failure) {
+        EXPECT_EQ(failure.kind(), DecodeFailure::Kind::Refused) << failure.reason().toStdString();
+    }
+
+    // A Display P3 picture comes with its profile.
+    writeTaggedPng(photo, displayP3Profile(), dir.filePath("p3.png"));
+    EXPECT_EQ(decoded(dir.filePath("p3.png"), "png").iccProfile, displayP3Profile());
+
+    // Asked for by content, a PNG is none of the formats known so.
+    try {
+        decoded(source, ContentLoaderName);
+        ADD_FAILURE() << "a PNG was taken for a format known by its content";
+    } catch (const DecodeFailure &failure) {
+        EXPECT_EQ(failure.kind(), DecodeFailure::Kind::Unrecognised);
+    }
 }
 
 // The process ids of the helper's children.

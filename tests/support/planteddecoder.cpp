@@ -1,7 +1,8 @@
 // A test build of zentrova-decoder with one more loader: a planted decoder that, on a file of its
 // own ("ZENTROVA-PLANTED" and the name of a misdeed), does what a decoder taken over by a hostile
 // picture would try: open a file, open a socket, start a program, write to a descriptor it was
-// not given, loop for ever, allocate without end, crash. When it gets away with it, it says so in
+// not given, loop for ever, allocate without end, crash; or print on standard error, as a library
+// does. When it gets away with it, it says so in
 // the picture's warning. Run with --unlocked, its children skip their lock-down, which shows that
 // each misdeed does happen without the sandbox.
 
@@ -50,6 +51,13 @@ QString misbehave(const QByteArray &misdeed)
     if (misdeed == "write") {
         // Standard output: open in the child, but not given to the decoder to write to.
         return ::write(STDOUT_FILENO, "x", 1) == 1 ? QStringLiteral("wrote to standard output") : QStringLiteral("write failed");
+    }
+    if (misdeed == "chatter") {
+        // Not a misdeed: what a library prints about a damaged file. It must neither stop the
+        // child nor reach anyone's terminal.
+        const char line[] = "planted: a library's complaint\n";
+        return ::write(STDERR_FILENO, line, sizeof line - 1) > 0 ? QStringLiteral("printed on standard error")
+                                                                 : QStringLiteral("standard error took nothing");
     }
     if (misdeed == "loop") {
         volatile unsigned long turns = 0;
