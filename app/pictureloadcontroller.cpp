@@ -17,9 +17,9 @@
 #include <algorithm>
 #include <thread>
 
-QImage LoadPictureInThisProcess(const QString &fileName, std::stop_token)
+DecodedPicture LoadPictureInThisProcess(const QString &fileName, std::stop_token)
 {
-    return LoadPicture(fileName);
+    return LoadPictureWithWarning(fileName);
 }
 
 namespace {
@@ -106,9 +106,11 @@ void PictureLoadController::load(PictureSlot which, const QString &fileName)
                                    ratio](std::stop_token abandoned) {
         Outcome outcome;
         try {
-            QImage picture = load(fileName, abandoned);
-            if (!abandoned.stop_requested())
-                outcome.loaded = readyForTheWindow(std::move(picture), which, keepOverlayAlpha, boxSize, ratio);
+            DecodedPicture decoded = load(fileName, abandoned);
+            if (!abandoned.stop_requested()) {
+                outcome.loaded = readyForTheWindow(std::move(decoded.picture), which, keepOverlayAlpha, boxSize, ratio);
+                outcome.loaded.warning = std::move(decoded.warning);
+            }
         } catch (...) {
             outcome.error = std::current_exception();
         }

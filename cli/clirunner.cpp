@@ -28,6 +28,11 @@ void printError(const QString &message)
     print(stderr, QStringLiteral("zentrova-cli: ") + message + QLatin1Char('\n'));
 }
 
+void printWarning(const QString &warning)
+{
+    print(stderr, Translate(QStringLiteral("zentrova-cli: warning: %1\n")).arg(warning));
+}
+
 int runRequest(const CliRequest &request)
 {
     switch (request.command) {
@@ -40,12 +45,12 @@ int runRequest(const CliRequest &request)
         break;
     }
     case CliCommand::Compose:
-        RunComposeCommand(request);
+        RunComposeCommand(request, printWarning);
         break;
     case CliCommand::Video: {
         // Progress only for a person watching; scripts and logs get errors alone.
         VideoProgress progress(standardErrorIsTerminal(), stderr);
-        RunVideoCommand(request, progress);
+        RunVideoCommand(request, progress, printWarning);
         break;
     }
     }
