@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <csetjmp>
 #include <cstring>
@@ -32,8 +33,7 @@ struct ErrorManager {
 }
 
 // Warnings about damaged data do not stop Qt's reader either, and nothing is printed; a file cut
-// short (it reads as grey from there on) is noted, with the rows that came from the file. Each
-// iMCU row is decoded whole before its rows are handed out, so those rows are all real.
+// short (it reads as grey from there on) is noted, with the rows that came from the file.
 void noteMessage(j_common_ptr info, int level)
 {
     auto *errors = reinterpret_cast<ErrorManager *>(info->err);
@@ -41,7 +41,22 @@ void noteMessage(j_common_ptr info, int level)
         return;
     const auto *decompress = reinterpret_cast<j_decompress_ptr>(info);
     // A progressive picture has every row once its first scan is read; the rest is detail.
-    errors->damage = PictureDamage{decompress->progressive_mode ? -1 : qint64(decompress->output_scanline), false};
+    if (decompress->progressive_mode) {
+        errors->damage = PictureDamage{};
+        return;
+    }
+    // The picture is decoded a band of rows (an iMCU row) at a time, and the data ended in the band
+    // after the ones done. Colours stored at half height are smoothed with the band below, so the
+    // last row of the last whole band is not quite its own.
+    const qint64 bandRows = qint64(decompress->max_v_samp_factor) * decompress->min_DCT_scaled_size;
+    bool smoothedAcrossBands = false;
+    for (int c = 0; c < decompress->num_components; ++c)
+        smoothedAcrossBands = smoothedAcrossBands
+                              || (decompress->do_fancy_upsampling && decompress->comp_info[c].v_samp_factor < decompress->max_v_samp_factor);
+    qint64 rows = qint64(decompress->input_iMCU_row) * bandRows - (smoothedAcrossBands ? 1 : 0);
+    // Rows already handed out came from the file in any case.
+    rows = std::clamp<qint64>(std::max<qint64>(rows, decompress->output_scanline), 0, decompress->output_height);
+    errors->damage = PictureDamage{rows, false};
 }
 
 } // namespace

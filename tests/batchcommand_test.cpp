@@ -9,10 +9,12 @@
 #include "support/qtprinters.h"
 #include "support/testfiles.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -249,6 +251,37 @@ TEST_F(BatchCommand, FailedRowsAreToldAndTheRestGoOnUnlessFailingFast)
         EXPECT_EQ(failed.value(QStringLiteral("status")).toString(), QStringLiteral("failed"));
         EXPECT_TRUE(failed.value(QStringLiteral("message")).toString().contains(QStringLiteral("missing.png")));
     }
+}
+
+// A picture cut short is made all the same; its row is done, with a warning in the report and on
+// standard error that names the file and the rows that are real.
+TEST_F(BatchCommand, ADamagedPictureIsAWarningOfItsRow)
+{
+    // 54 bytes of headers, then rows of 64 × 3 bytes from the bottom: 30 whole ones and a part.
+    QByteArray bmp;
+    {
+        QBuffer buffer(&bmp);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(gradient(64, 48, 3).save(&buffer, "BMP"));
+    }
+    writeText(path(QStringLiteral("pics/cut.bmp")), bmp.left(54 + 30 * 192 + 7));
+    const QString manifest = path(QStringLiteral("jobs/manifest.csv"));
+    writeText(manifest, "base,overlay,output\n"
+                        "../pics/base0.png,../pics/overlay0.png,whole.png\n"
+                        "../pics/cut.bmp,../pics/overlay1.png,cut.png\n");
+    const QString reportFile = path(QStringLiteral("jobs/report.jsonl"));
+    const ProgramRun run = batch({manifest, QStringLiteral("-j1"), QStringLiteral("--report"), reportFile});
+    ASSERT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+    const QString warning = QStringLiteral("\"%1\" is damaged: only the bottom 30 rows could be read")
+                                .arg(path(QStringLiteral("jobs/../pics/cut.bmp")));
+    EXPECT_EQ(run.standardError, QStringLiteral("zentrova-cli: line 3: warning: %1\n").arg(warning));
+    EXPECT_TRUE(run.standardOutput.startsWith(QStringLiteral("2 rows: 2 done, 0 skipped, 0 failed"))) << run.standardOutput.toStdString();
+    const auto report = readReport(reportFile);
+    ASSERT_EQ(report.size(), 2u);
+    EXPECT_EQ(report.find(0)->second.value(QStringLiteral("warnings")).toArray(), QJsonArray());
+    EXPECT_EQ(report.find(1)->second.value(QStringLiteral("status")).toString(), QStringLiteral("done"));
+    EXPECT_EQ(report.find(1)->second.value(QStringLiteral("warnings")).toArray(), QJsonArray{warning});
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("jobs/cut.png"))));
 }
 
 TEST_F(BatchCommand, WrongManifestOrOptionsExitWithTwoBeforeAnyRow)

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QImageReader>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -140,6 +141,8 @@ TEST_F(ZentrovaCli, FailuresExitWithOneAndNameTheFile)
     damaged.write("\x89PNG\r\n\x1a\n this is not the rest of a picture");
     damaged.close();
     writeTestImage(solid(40, 40, Qt::green), path("small.png"));
+    writeTestImage(solid(40, 1, Qt::green), path("line.png"));
+    writeTestImage(solid(1, 40, Qt::green), path("column.png"));
 
     const QString out = path("out.png");
     const QString video = path("out.mp4");
@@ -164,6 +167,20 @@ TEST_F(ZentrovaCli, FailuresExitWithOneAndNameTheFile)
          QString(), "There is no preview to export: the two pictures do not overlap"},
         {{QStringLiteral("video"), path("small.png"), path("overlay.png"), QStringLiteral("-o"), video, QStringLiteral("--y=99")},
          QString(), "There is no preview to export: the two pictures do not overlap"},
+        // A row or column is no overlap: the message says which picture, or which zoom, leaves only that.
+        {{QStringLiteral("compose"), path("line.png"), path("overlay.png"), QStringLiteral("-o"), out}, QString(),
+         "There is no preview to export: the base picture is only 40 \u00d7 1 pixels, and the two pictures must overlap by at "
+         "least 2 \u00d7 2 pixels\n"},
+        {{QStringLiteral("video"), path("overlay.png"), path("column.png"), QStringLiteral("-o"), video}, QString(),
+         "There is no preview to export: the overlay picture is only 1 \u00d7 40 pixels, and the two pictures must overlap by at "
+         "least 2 \u00d7 2 pixels\n"},
+        {{QStringLiteral("compose"), path("base.png"), path("overlay.png"), QStringLiteral("-o"), out, QStringLiteral("--zoom=2")},
+         QString(), "There is no preview to export: at zoom 2 % the overlay is only 1 \u00d7 1 pixels, and the two pictures must "
+                    "overlap by at least 2 \u00d7 2 pixels\n"},
+        // 99 % of 64 columns is column 63, the last one.
+        {{QStringLiteral("compose"), path("base.png"), path("overlay.png"), QStringLiteral("-o"), out, QStringLiteral("--x=99")},
+         QString(), "There is no preview to export: the two pictures overlap by only 1 \u00d7 48 pixels at these settings, and they "
+                    "must overlap by at least 2 \u00d7 2 pixels\n"},
     };
     for (const auto &failure : cases) {
         const ProgramRun run = cli(failure.arguments);
@@ -327,8 +344,42 @@ TEST_F(ZentrovaCli, LoadFailuresGiveTheirReason)
                                    "160103000100000001000000170104000100000001000000e8fd0300010000000700000000000000"));
     tiff.close();
     const ProgramRun quiet = cli({QStringLiteral("compose"), path("private-tag.tif"), path("overlay.png"), QStringLiteral("-o"), path("out.png")});
-    EXPECT_EQ(quiet.standardError,
-              QStringLiteral("zentrova-cli: There is no preview to export: the two pictures do not overlap at these settings\n"));
+    EXPECT_EQ(quiet.standardError, QStringLiteral("zentrova-cli: There is no preview to export: the base picture is only 1 \u00d7 1 "
+                                                  "pixels, and the two pictures must overlap by at least 2 \u00d7 2 pixels\n"));
+}
+
+// A picture file cut short loads all the same, the rest grey or black, with one warning line that
+// names it and says how many rows are real; the run goes on and succeeds. A video says it once,
+// not once a frame.
+TEST_F(ZentrovaCli, DamagedPicturesLoadWithOneWarningEach)
+{
+    QImage photo(64, 48, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x)
+            photo.setPixel(x, y, qRgb(x * 4, y * 5, (x * y) % 256));
+    writeTestImage(photo, path("photo.jpg"));
+    writeTestImage(photo, path("photo.bmp"));
+    const QByteArray jpeg = readFile(QStringLiteral("photo.jpg"));
+    writeFile(QStringLiteral("cut photo.jpg"), jpeg.left(jpeg.size() * 4 / 5));
+    // 54 bytes of headers, then rows of 64 × 3 bytes from the bottom: 20 whole ones and a part.
+    writeFile(QStringLiteral("cut.bmp"), readFile(QStringLiteral("photo.bmp")).left(54 + 20 * 192 + 100));
+
+    const QRegularExpression jpegWarning(QStringLiteral("^zentrova-cli: warning: \"%1\" is damaged: only the first \\d+ rows could be read$")
+                                             .arg(QRegularExpression::escape(path("cut photo.jpg"))));
+    const QString bmpWarning =
+        QStringLiteral("zentrova-cli: warning: \"%1\" is damaged: only the bottom 20 rows could be read").arg(path("cut.bmp"));
+    for (const QString &command : {QStringLiteral("compose"), QStringLiteral("video")}) {
+        SCOPED_TRACE(command.toStdString());
+        const QString out = path(command == QLatin1String("video") ? "out.mp4" : "out.png");
+        const ProgramRun run = cli({command, path("cut.bmp"), path("cut photo.jpg"), QStringLiteral("-o"), out,
+                                    QStringLiteral("--transparency=240")});
+        EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+        const QStringList lines = run.standardError.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 2) << run.standardError.toStdString();
+        EXPECT_EQ(lines.at(0), bmpWarning);
+        EXPECT_TRUE(jpegWarning.match(lines.at(1)).hasMatch()) << lines.at(1).toStdString();
+        EXPECT_TRUE(QFile::exists(out));
+    }
 }
 
 TEST_F(ZentrovaCli, LargePicturesCompose)
