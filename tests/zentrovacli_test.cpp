@@ -238,6 +238,8 @@ TEST_F(ZentrovaCli, WritesThatFailPartWayKeepTheOldFileAndSayWhy)
         EXPECT_TRUE(run.standardError.contains(QStringLiteral("Cannot save the picture \"%1\"").arg(target)))
             << run.standardError.toStdString();
         EXPECT_TRUE(run.standardError.contains(QStringLiteral("File too large"))) << run.standardError.toStdString();
+        // Our one line only: no encoder library speaks for itself on the terminal.
+        EXPECT_EQ(run.standardError.count(QLatin1Char('\n')), 1) << run.standardError.toStdString();
         EXPECT_EQ(contents(target), before) << extension;
         EXPECT_EQ(QDir(root.path()).entryList(QDir::Files | QDir::Hidden), filesBefore) << extension;
     }
