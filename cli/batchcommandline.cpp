@@ -2,6 +2,7 @@
 
 #include "base/translate.h"
 #include "cli/commandline.h"
+#include "cli/messagevalue.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ int wholeNumberOption(const QString &name, const QString &text, int minimum, int
                        .arg(name)
                        .arg(minimum)
                        .arg(maximum)
-                       .arg(text));
+                       .arg(valueForMessage(text)));
     return *value;
 }
 

@@ -2,8 +2,10 @@
 
 #include "base/translate.h"
 #include "cli/batchcommandline.h"
+#include "cli/messagevalue.h"
 #include "compositing/graphicsaver.h"
 
+#include <QFile>
 #include <QRegularExpression>
 
 namespace {
@@ -50,7 +52,7 @@ int sliderValue(const SliderOption &option, const QString &text)
                        .arg(QLatin1String(option.name))
                        .arg(option.minimum)
                        .arg(option.maximum)
-                       .arg(text));
+                       .arg(valueForMessage(text)));
     return *value;
 }
 
@@ -71,7 +73,7 @@ OptionWithValue takeOptionWithValue(const QStringList &arguments, qsizetype &i,
         hasValue = true;
     }
     if (!isKnown(option.name))
-        usageError(Translate(QStringLiteral("unknown option \"%1\"")).arg(option.name));
+        usageError(Translate(QStringLiteral("unknown option \"%1\"")).arg(valueForMessage(option.name)));
     if (!hasValue) {
         if (i + 1 >= arguments.size())
             usageError(Translate(QStringLiteral("%1 needs a value")).arg(option.name));
@@ -97,7 +99,7 @@ CliRequest parseCommandLine(const QStringList &arguments)
     const QString command = arguments.constFirst();
     if (command == QLatin1String("--version")) {
         if (arguments.size() > 1)
-            usageError(Translate(QStringLiteral("--version takes nothing else, not \"%1\"")).arg(arguments.at(1)));
+            usageError(Translate(QStringLiteral("--version takes nothing else, not \"%1\"")).arg(valueForMessage(arguments.at(1))));
         request.command = CliCommand::Version;
         return request;
     }
@@ -106,7 +108,7 @@ CliRequest parseCommandLine(const QStringList &arguments)
     else if (command == QLatin1String("video"))
         request.command = CliCommand::Video;
     else
-        usageError(Translate(QStringLiteral("unknown command \"%1\": use compose, video or batch")).arg(command));
+        usageError(Translate(QStringLiteral("unknown command \"%1\": use compose, video or batch")).arg(valueForMessage(command)));
 
     QStringList pictures;
     bool optionsEnded = false;
@@ -150,10 +152,16 @@ CliRequest parseCommandLine(const QStringList &arguments)
     request.overlay = pictures.at(1);
     if (request.output.isEmpty())
         usageError(Translate(QStringLiteral("the output file is missing: give it with -o OUT")));
+    for (const QString &name : {request.base, request.overlay, request.output}) {
+        if (QFile::encodeName(name).size() >= maximumPathBytes)
+            usageError(Translate(QStringLiteral("the file name \"%1\" is longer than any the system takes (%2 bytes)"))
+                           .arg(valueForMessage(name))
+                           .arg(maximumPathBytes - 1));
+    }
     // Caught here, before any picture is read: the picture writer knows only these formats.
     if (request.command == CliCommand::Compose && exportFormatForFileName(request.output).isEmpty())
         usageError(Translate(QStringLiteral("-o: \"%1\" must end in .png, .jpg, .jpeg, .bmp, .tif or .tiff"))
-                       .arg(request.output));
+                       .arg(valueForMessage(request.output)));
     return request;
 }
 

@@ -93,6 +93,9 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{"compose a.png b.png", "output file is missing"},
                     UsageCase{"compose a.png b.png --output=", "--output needs a file name"},
                     UsageCase{"compose a.png b.png -o c.gif", "\"c.gif\" must end in .png, .jpg, .jpeg, .bmp, .tif or .tiff"},
-                    UsageCase{"compose a.png b.png -o picture", "must end in"}));
+                    UsageCase{"compose a.png b.png -o picture", "must end in"},
+                    // A runaway value is quoted by its start and end.
+                    UsageCase{"compose a.png b.png -o c.png --zoom 1234567890123456789012345678901234567890123456789012345678901234567890",
+                              "not \"1234567890123456789012345678901234567890\u20265678901234567890\""}));
 
 } // namespace
