@@ -246,27 +246,82 @@ TEST_F(ZentrovaCli, WritesThatFailPartWayKeepTheOldFileAndSayWhy)
 }
 
 // ffmpeg exits with 0 when only the last writes of its own output fail ("Error writing trailer"):
-// the frames fit under the limit, the video does not.
+// the frames fit under the limit, the video does not. A WebM cut short so is refused too: the
+// prober finds it ends before its own header says it does.
 TEST_F(ZentrovaCli, VideoCutShortByAWriteLimitKeepsTheOldVideo)
 {
     writeTestImage(noise(64, 64), path("noise.png"));
-    const QString video = path("keep.mp4");
-    QFile old(video);
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write("the video from before");
-    old.close();
+    for (const char *name : {"keep.mp4", "keep.webm"}) {
+        SCOPED_TRACE(name);
+        const QString video = path(name);
+        writeFile(QString::fromLatin1(name), "the video from before");
+        const ProgramRun run = runProgramWithFileLimit(
+            cliProgram,
+            {QStringLiteral("video"), path("noise.png"), path("overlay.png"), QStringLiteral("-o"), video,
+             QStringLiteral("--transparency"), QStringLiteral("0")},
+            root.path(), 10 * 1024);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.standardError.contains(QStringLiteral("Cannot write the video \"%1\"").arg(video)))
+            << run.standardError.toStdString();
+        EXPECT_TRUE(run.standardError.contains(QStringLiteral("File too large"))) << run.standardError.toStdString();
+        EXPECT_EQ(contents(video), QByteArray("the video from before"));
+        EXPECT_TRUE(workingFolders().isEmpty()) << workingFolders().join(u' ').toStdString();
+    }
+}
 
-    const ProgramRun run = runProgramWithFileLimit(
-        cliProgram,
-        {QStringLiteral("video"), path("noise.png"), path("overlay.png"), QStringLiteral("-o"), video,
-         QStringLiteral("--transparency"), QStringLiteral("0")},
-        root.path(), 40 * 1024);
+// The real encoder, given only the first 40 of the frames streamed to it (the rest taken and
+// dropped on the way), makes a sound WebM that the prober reads without a word and exits with
+// success. Only counting its frames shows that most of the fade is missing.
+TEST_F(ZentrovaCli, AVideoShortOfFramesIsRefused)
+{
+    const QString encoder = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    ASSERT_FALSE(encoder.isEmpty());
+    constexpr int frameBytes = 64 * 48 * 3 / 2;   // one 64 × 48 frame in YUV 4:2:0
+    const QProcessEnvironment environment = withStandInEncoder(
+        QStringLiteral("#!/bin/sh\n{ head -c %1; cat > /dev/null; } | %2 \"$@\"\n")
+            .arg(40 * frameBytes)
+            .arg(quoteForInterpreter(encoder))
+            .toLocal8Bit());
+    writeFile(QStringLiteral("fade.webm"), "the video from before");
+
+    const ProgramRun run = runProgram(cliProgram, {QStringLiteral("video"), path("base.png"), path("overlay.png"),
+                                                   QStringLiteral("-o"), path("fade.webm")},
+                                      root.path(), environment);
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.standardError.contains(QStringLiteral("Cannot write the video \"%1\"").arg(video)))
+    // 126 frames at 20 a second make 157 at the encoder's 25; 40 made 50.
+    EXPECT_TRUE(run.standardError.startsWith(QStringLiteral("zentrova-cli: Cannot write the video \"%1\": The encoder reported "
+                                                            "success, but the video holds 50 of its 157 frames.")
+                                                 .arg(path("fade.webm"))))
         << run.standardError.toStdString();
-    EXPECT_TRUE(run.standardError.contains(QStringLiteral("File too large"))) << run.standardError.toStdString();
-    EXPECT_EQ(contents(video), QByteArray("the video from before"));
+    EXPECT_EQ(readFile(QStringLiteral("fade.webm")), QByteArray("the video from before"));
     EXPECT_TRUE(workingFolders().isEmpty()) << workingFolders().join(u' ').toStdString();
+}
+
+// The real encoder failing on its own: a name whose container it does not know, and one whose
+// container cannot hold its video. The message gives its exit status and its last words.
+TEST_F(ZentrovaCli, ARealEncoderFailureGivesItsStatusAndLastWords)
+{
+    const struct {
+        const char *name;
+        const char *lastWords;
+    } cases[] = {
+        {"fade.xyz", "Unable to find a suitable output format for"},
+        {"fade.ogg", "Unsupported codec id in stream 0"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(QString::fromLatin1(c.name), "the video from before");
+        const ProgramRun run = cli({QStringLiteral("video"), path("base.png"), path("overlay.png"), QStringLiteral("-o"),
+                                    path(c.name), QStringLiteral("--transparency=245")});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.standardError.startsWith(
+            QStringLiteral("zentrova-cli: Cannot write the video \"%1\": The encoder failed with exit status 1.\nIts last words were:\n")
+                .arg(path(c.name))))
+            << run.standardError.toStdString();
+        EXPECT_TRUE(run.standardError.contains(QString::fromLatin1(c.lastWords))) << run.standardError.toStdString();
+        EXPECT_EQ(readFile(QString::fromLatin1(c.name)), QByteArray("the video from before"));
+        EXPECT_TRUE(workingFolders().isEmpty()) << workingFolders().join(u' ').toStdString();
+    }
 }
 
 // An encoder that starts, writes part of the video, explains itself and gives up: the run fails
