@@ -5,6 +5,7 @@
 #include "cli/batchcommand.h"
 #include "cli/clipictures.h"
 #include "cli/commandline.h"
+#include "cli/helptext.h"
 #include "cli/composecommand.h"
 #include "cli/videocommand.h"
 #include "cli/videoprogress.h"

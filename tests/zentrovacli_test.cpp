@@ -103,7 +103,8 @@ TEST_F(ZentrovaCli, VersionAndHelp)
 
     const ProgramRun help = cli({QStringLiteral("--help")});
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_TRUE(help.standardOutput.startsWith(QStringLiteral("Usage:\n"))) << help.standardOutput.toStdString();
+    EXPECT_TRUE(help.standardOutput.startsWith(QStringLiteral("Usage: zentrova-cli compose BASE OVERLAY -o OUT [OPTION]...\n")))
+        << help.standardOutput.toStdString();
     EXPECT_TRUE(help.standardError.isEmpty());
 }
 
