@@ -494,6 +494,72 @@ TEST_F(ZentrovaCli, VideoHasOneFramePerTransparencyStepAndReplacesTheOutput)
     EXPECT_TRUE(workingFolders().isEmpty());
 }
 
+// One channel of the blend, by its rule: the overlay's value plus floor(t × (base − overlay) / 256).
+int blendedChannel(int base, int overlay, int transparency)
+{
+    const int difference = transparency * (base - overlay);
+    return overlay + (difference >= 0 ? difference / 256 : -((-difference + 255) / 256));
+}
+
+QColor blendedByTheRule(QColor base, QColor overlay, int transparency)
+{
+    return QColor(blendedChannel(base.red(), overlay.red(), transparency), blendedChannel(base.green(), overlay.green(), transparency),
+                  blendedChannel(base.blue(), overlay.blue(), transparency));
+}
+
+void expectNear(QColor actual, QColor expected, int tolerance)
+{
+    EXPECT_NEAR(actual.red(), expected.red(), tolerance) << actual.name().toStdString() << " " << expected.name().toStdString();
+    EXPECT_NEAR(actual.green(), expected.green(), tolerance) << actual.name().toStdString() << " " << expected.name().toStdString();
+    EXPECT_NEAR(actual.blue(), expected.blue(), tolerance) << actual.name().toStdString() << " " << expected.name().toStdString();
+}
+
+// Names as people type them: relative to the current folder, in folders below and above it, with
+// spaces. Every output kind is written where its name says and decodes to the blend.
+TEST_F(ZentrovaCli, RelativeNamesAreTheCurrentFolders)
+{
+    const QColor base(200, 40, 40);
+    const QColor overlay(30, 60, 220);
+    QDir(root.path()).mkpath(QStringLiteral("work here/pics"));
+    QDir(root.path()).mkpath(QStringLiteral("work here/sub dir"));
+    writeTestImage(solid(64, 48, base), path("work here/pics/base.png"));
+    writeTestImage(solid(64, 48, overlay), path("work here/pics/over lay.jpg"));
+    const QString here = path("work here");
+
+    const struct {
+        const char *command;
+        const char *output;   // as typed, from "work here"
+        int tolerance;        // JPEG overlay, and lossy outputs
+    } cases[] = {
+        {"compose", "out.png", 3},          {"compose", "sub dir/x y.jpg", 6}, {"compose", "x.tif", 3},
+        {"compose", "../above.bmp", 3},     {"video", "out.mp4", 10},          {"video", "sub dir/x y.webm", 10},
+        {"video", "../above.mkv", 10},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.output);
+        const ProgramRun run = runProgram(cliProgram, {QString::fromLatin1(c.command), QStringLiteral("pics/base.png"),
+                                                       QStringLiteral("pics/over lay.jpg"), QStringLiteral("-o"),
+                                                       QString::fromLatin1(c.output), QStringLiteral("--transparency=240")},
+                                          here);
+        ASSERT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+        EXPECT_TRUE(run.standardError.isEmpty()) << run.standardError.toStdString();
+        const QString made = QDir::cleanPath(here + QLatin1Char('/') + QString::fromLatin1(c.output));
+        const QImage decoded = QLatin1String(c.command) == QLatin1String("video") ? lastVideoFrame(made) : QImage(made);
+        ASSERT_EQ(decoded.size(), QSize(64, 48)) << made.toStdString();
+        expectNear(decoded.pixelColor(32, 24), blendedByTheRule(base, overlay, 240), c.tolerance);
+        if (QLatin1String(c.command) == QLatin1String("video")) {
+            EXPECT_NEAR(videoDuration(made), 11 * frameSeconds, tolerance);
+        }
+    }
+    // Nothing but the outputs: no working file left in any of the folders.
+    EXPECT_EQ(QDir(here).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral("out.mp4"), QStringLiteral("out.png"), QStringLiteral("pics"), QStringLiteral("sub dir"),
+                           QStringLiteral("x.tif")}));
+    EXPECT_EQ(QDir(here + QStringLiteral("/sub dir")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral("x y.jpg"), QStringLiteral("x y.webm")}));
+    EXPECT_TRUE(workingFolders().isEmpty()) << workingFolders().join(u' ').toStdString();
+}
+
 TEST_F(ZentrovaCli, TwoVideosAtOnceKeepTheirOwnFrames)
 {
     writeTestImage(solid(64, 48, QColor(20, 180, 60)), path("base2.png"));
