@@ -479,7 +479,8 @@ void TAppForm::ExporttoImage1Click()
     const QImage preview = previewPicture();
     if (preview.isNull())
         throw std::runtime_error(
-            Translate(QStringLiteral("There is no preview to export: the two pictures do not overlap at these settings")).toStdString());
+            PreviewComposer::noPreviewMessage(m_composer.base().size(), m_composer.overlay().size(), sliderPositions(), m_zoomFactor)
+                .toStdString());
 
     Prompts::FileDialogOptions options;
     options.title = Translate(QStringLiteral("Export to Image"));

@@ -416,6 +416,7 @@ private Q_SLOTS:
         cut.close();
 
         form.LoadImage2(cut.fileName());
+        QVERIFY(waitForPictureLoads(form));
         QCOMPARE(answers.messages.size(), size_t(0));
         QCOMPARE(child<PictureBox>(form, "Image2")->picture().size(), QSize(64, 64));
         const QString status = child<QLabel>(form, "StatusPanel1")->text();
