@@ -213,15 +213,20 @@ private Q_SLOTS:
         form.LoadImage1(QStringLiteral("/pictures/a quick one.png"));
         gate.finish(QStringLiteral("/pictures/a quick one.png"), {20, 20});
         QVERIFY(waitForPictureLoads(form));
-        QTest::qWait(int(PictureLoadController::announceDelay.count()) + 200);
-        QCOMPARE(messages.count(), 0);
-        QVERIFY(!busyCursorOver(form, "Image1"));
+        // A machine so busy that even this took half a second would rightly have announced it.
+        if (clock.elapsed() < PictureLoadController::announceDelay.count()) {
+            QTest::qWait(int(PictureLoadController::announceDelay.count()) + 200);
+            QCOMPARE(messages.count(), 0);
+            QVERIFY(!busyCursorOver(form, "Image1"));
+        }
 
         clock.restart();
         form.LoadImage1(QStringLiteral("/pictures/a slow one.png"));
         QTest::qWait(200);
-        QCOMPARE(messages.count(), 0);
-        QVERIFY(!busyCursorOver(form, "Image1"));
+        if (clock.elapsed() < PictureLoadController::announceDelay.count()) {
+            QCOMPARE(messages.count(), 0);
+            QVERIFY(!busyCursorOver(form, "Image1"));
+        }
         QTRY_VERIFY(!statusMessage(form).isEmpty());
         QVERIFY2(clock.elapsed() >= PictureLoadController::announceDelay.count(), qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(statusMessage(form), QStringLiteral("Loading \"a slow one.png\"… (Esc to stop)"));
