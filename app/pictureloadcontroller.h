@@ -31,7 +31,7 @@ class QWidget;
 using PictureLoadFunction = std::function<QImage(const QString &fileName, std::stop_token abandoned)>;
 
 // LoadPicture in this process. It cannot stop early: an abandoned load runs to its end on its
-// thread, unseen, and what it made is freed there.
+// thread, unseen, and what it made is dropped.
 QImage LoadPictureInThisProcess(const QString &fileName, std::stop_token abandoned);
 
 enum class PictureSlot { Base, Overlay }; // Image #1, Image #2
