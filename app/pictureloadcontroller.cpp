@@ -40,7 +40,6 @@ LoadedPicture readyForTheWindow(QImage picture, PictureSlot slot, bool keepOverl
 struct PictureLoadController::Worker {
     quint64 id = 0;
     PictureSlot slot = PictureSlot::Base;
-    QString fileName;
     std::jthread thread;
 };
 
@@ -97,7 +96,6 @@ void PictureLoadController::load(PictureSlot which, const QString &fileName)
     auto worker = std::make_unique<Worker>();
     worker->id = ++m_lastWorkerId;
     worker->slot = which;
-    worker->fileName = fileName;
     const QWidget *box = m_boxes[size_t(which)];
     const QSize boxSize = box ? box->size() : QSize();
     const qreal ratio = box ? box->devicePixelRatioF() : 1.0;

@@ -33,7 +33,7 @@ class QWidget;
 using PictureLoadFunction = std::function<DecodedPicture(const QString &fileName, std::stop_token abandoned)>;
 
 // LoadPictureWithWarning in this process. It cannot stop early: an abandoned load runs to its end
-// on its thread, unseen, and what it made is freed there.
+// on its thread, unseen, and what it made is dropped.
 DecodedPicture LoadPictureInThisProcess(const QString &fileName, std::stop_token abandoned);
 
 enum class PictureSlot { Base, Overlay }; // Image #1, Image #2
