@@ -17,11 +17,11 @@
 #include <algorithm>
 #include <thread>
 
-QImage LoadPictureApart(const QString &fileName, std::stop_token abandoned)
+PictureLoadResult LoadPictureApart(const QString &fileName, std::stop_token abandoned)
 {
     DecodeControl control;
     const std::stop_callback stopChild(abandoned, [&control] { control.abandon(); });
-    return LoadPictureFile(fileName, &control).image;
+    return LoadPictureFile(fileName, &control);
 }
 
 namespace {
@@ -42,7 +42,6 @@ LoadedPicture readyForTheWindow(QImage picture, PictureSlot slot, bool keepOverl
 struct PictureLoadController::Worker {
     quint64 id = 0;
     PictureSlot slot = PictureSlot::Base;
-    QString fileName;
     std::jthread thread;
 };
 
@@ -99,7 +98,6 @@ void PictureLoadController::load(PictureSlot which, const QString &fileName)
     auto worker = std::make_unique<Worker>();
     worker->id = ++m_lastWorkerId;
     worker->slot = which;
-    worker->fileName = fileName;
     const QWidget *box = m_boxes[size_t(which)];
     const QSize boxSize = box ? box->size() : QSize();
     const qreal ratio = box ? box->devicePixelRatioF() : 1.0;
@@ -108,9 +106,11 @@ void PictureLoadController::load(PictureSlot which, const QString &fileName)
                                    ratio](std::stop_token abandoned) {
         Outcome outcome;
         try {
-            QImage picture = load(fileName, abandoned);
-            if (!abandoned.stop_requested())
-                outcome.loaded = readyForTheWindow(std::move(picture), which, keepOverlayAlpha, boxSize, ratio);
+            PictureLoadResult decoded = load(fileName, abandoned);
+            if (!abandoned.stop_requested()) {
+                outcome.loaded = readyForTheWindow(std::move(decoded.image), which, keepOverlayAlpha, boxSize, ratio);
+                outcome.loaded.warning = std::move(decoded.warning);
+            }
         } catch (...) {
             outcome.error = std::current_exception();
         }

@@ -42,9 +42,23 @@ QImage readAllRows(PictureRowSource &rows)
     return picture;
 }
 
-void loadInto(const QString &fileName, const std::function<void(QImage)> &use)
+// Known once the rows are read.
+void warnAboutRows(const PictureRowSource &rows, const CliWarnings &warn)
 {
-    loading(fileName, [&] { use(LoadPicture(fileName)); });
+    if (const QString warning = rows.warning(); !warning.isEmpty() && warn)
+        warn(warning);
+}
+
+// Loads fileName and hands the picture to use; its size is kept in size.
+void loadInto(const QString &fileName, const CliWarnings &warn, QSize &size, const std::function<void(QImage)> &use)
+{
+    loading(fileName, [&] {
+        PictureLoadResult loaded = LoadPictureFile(fileName);
+        if (!loaded.warning.isEmpty() && warn)
+            warn(loaded.warning);
+        size = loaded.image.size();
+        use(std::move(loaded.image));
+    });
 }
 
 } // namespace
@@ -55,55 +69,63 @@ void stopIfInterrupted()
         throw Interrupted();
 }
 
-CliPictures::CliPictures(const CliRequest &request)
+CliPictures::CliPictures(const CliRequest &request, const CliWarnings &warn)
 {
     m_composer.setKeepOverlayAlpha(request.keepOverlayAlpha);
     // Handed over whole, so each decoded picture turns into its 24-bit form in its own memory.
-    loadInto(request.base, [this](QImage picture) { m_composer.setBase(std::move(picture)); });
-    loadInto(request.overlay, [this](QImage picture) { m_composer.setOverlay(std::move(picture)); });
+    loadInto(request.base, warn, m_baseSize, [this](QImage picture) { m_composer.setBase(std::move(picture)); });
+    loadInto(request.overlay, warn, m_overlaySize, [this](QImage picture) { m_composer.setOverlay(std::move(picture)); });
 }
 
-namespace {
-
-QImage checkedPreview(QImage preview)
+QImage CliPictures::checkedPreview(QImage preview, const SliderPositions &sliders) const
 {
-    if (preview.isNull())
+    if (preview.isNull()) {
+        const QString message = PreviewComposer::noPreviewMessage(m_baseSize, m_overlaySize, sliders, PercentToFactor(sliders.zoom));
+        // Said plainly all the same, should the two ever disagree.
         throw std::runtime_error(
-            Translate(QStringLiteral("There is no preview to export: the two pictures do not overlap at these settings")).toStdString());
+            (message.isEmpty() ? Translate(QStringLiteral("There is no preview to export")) : message).toStdString());
+    }
     return preview;
 }
-
-} // namespace
 
 QImage CliPictures::compose(const SliderPositions &sliders) const
 {
     // The window's zoom factor is always its zoom slider's position ÷ 100, formed this way.
-    return checkedPreview(m_composer.compose(sliders, PercentToFactor(sliders.zoom)));
+    return checkedPreview(m_composer.compose(sliders, PercentToFactor(sliders.zoom)), sliders);
 }
 
 QImage CliPictures::takeComposed(const SliderPositions &sliders)
 {
-    return checkedPreview(m_composer.takeComposed(sliders, PercentToFactor(sliders.zoom)));
+    return checkedPreview(m_composer.takeComposed(sliders, PercentToFactor(sliders.zoom)), sliders);
 }
 
-QImage CliPictures::composeOnce(const CliRequest &request)
+QImage CliPictures::composeOnce(const CliRequest &request, const CliWarnings &warn)
 {
     CliPictures pictures;
     pictures.m_composer.setKeepOverlayAlpha(request.keepOverlayAlpha);
     // The base is blended in place, so it is read a row at a time into memory of our own rather
     // than copied from the decoder's read-only answer: never more than its 24 bits a pixel here.
-    loading(request.base, [&] { pictures.m_composer.setBase(readAllRows(*OpenPictureRows(request.base))); });
+    loading(request.base, [&] {
+        const std::unique_ptr<PictureRowSource> base = OpenPictureRows(request.base);
+        pictures.m_baseSize = base->size();
+        pictures.m_composer.setBase(readAllRows(*base));
+        warnAboutRows(*base, warn);
+    });
     // An overlay whose transparency takes part needs it whole; any other is blended as its rows
     // arrive, flattened as the composer would flatten it.
     if (request.keepOverlayAlpha) {
-        loadInto(request.overlay, [&](QImage picture) { pictures.m_composer.setOverlay(std::move(picture)); });
+        loadInto(request.overlay, warn, pictures.m_overlaySize,
+                 [&](QImage picture) { pictures.m_composer.setOverlay(std::move(picture)); });
         return pictures.takeComposed(request.sliders);
     }
     std::unique_ptr<PictureRowSource> overlay;
     loading(request.overlay, [&] { overlay = OpenPictureRows(request.overlay); });
+    pictures.m_overlaySize = overlay->size();
     QImage preview;
     loading(request.overlay, [&] {
         preview = pictures.m_composer.takeComposedFromRows(*overlay, request.sliders, PercentToFactor(request.sliders.zoom));
     });
-    return checkedPreview(std::move(preview));
+    // A preview that shows none of the rows has read none, and knows nothing of their damage.
+    warnAboutRows(*overlay, warn);
+    return pictures.checkedPreview(std::move(preview), request.sliders);
 }

@@ -31,12 +31,16 @@ QStringList openPictureFilters();
 // time; otherwise "Cannot load the picture …" with the system's or the decoder's reason.
 QImage LoadPicture(const QString &fileName);
 
-// LoadPicture with the picture's profile and warning. With a control, another thread can abandon
-// the load (DecodeControl::abandon): the call then throws DecodeAbandoned at once.
+// LoadPicture with the picture's profile and what the person should hear about it: a GIF, BMP or
+// JPEG that ends before its picture does decodes all the same, the rest black or grey, and its
+// warning says so ("\"name\" is damaged: only the first 16 rows could be read"). With a control,
+// another thread can abandon the load (DecodeControl::abandon): the call then throws
+// DecodeAbandoned at once.
 PictureLoadResult LoadPictureFile(const QString &fileName, DecodeControl *control = nullptr);
 
 // The picture a row at a time, each row flattened over white into 24 bits, for a caller that reads
 // it once (DecoderClient::decodeRows): a JPEG with three colour channels or grey that its
 // orientation tag leaves as stored is never whole in memory. Throws what LoadPicture would;
-// reading a damaged row throws like a failed load.
+// reading a damaged row throws like a failed load. Once every row is read, its warning() is the
+// one LoadPictureFile gives.
 std::unique_ptr<PictureRowSource> OpenPictureRows(const QString &fileName);

@@ -8,6 +8,7 @@
 // processors there are the usual way opens a file: see processorcount.h), and writes nothing to
 // stderr: library messages are silenced or turned into the error text. It may start threads.
 
+#include "compositing/picturedamage.h"
 #include "compositing/picturerowsource.h"
 
 #include <QByteArray>
@@ -16,6 +17,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class QIODevice;
 
@@ -27,6 +29,10 @@ struct DecodedPicture {
     QImage image;
     QByteArray iccProfile; // the picture's embedded ICC profile; empty = sRGB (untagged)
     QString warning;       // e.g. "… is damaged: only the first N rows could be read"; empty if none
+    // A file that ended before its picture did (the rest came out grey or black): how much of it is
+    // real. The program, which knows the file's name, says so to the person ("\"name\" is damaged:
+    // only the first 16 rows could be read"), so the warning above need not.
+    std::optional<PictureDamage> damage = std::nullopt;
 };
 
 class FormatLoader
