@@ -44,7 +44,6 @@ LoadedPicture readyForTheWindow(PictureLoadResult loaded, PictureSlot slot, bool
 struct PictureLoadController::Worker {
     quint64 id = 0;
     PictureSlot slot = PictureSlot::Base;
-    QString fileName;
     std::jthread thread;
 };
 
@@ -101,7 +100,6 @@ void PictureLoadController::load(PictureSlot which, const QString &fileName)
     auto worker = std::make_unique<Worker>();
     worker->id = ++m_lastWorkerId;
     worker->slot = which;
-    worker->fileName = fileName;
     const QWidget *box = m_boxes[size_t(which)];
     const QSize boxSize = box ? box->size() : QSize();
     const qreal ratio = box ? box->devicePixelRatioF() : 1.0;
@@ -110,9 +108,12 @@ void PictureLoadController::load(PictureSlot which, const QString &fileName)
                                    ratio](std::stop_token abandoned) {
         Outcome outcome;
         try {
-            PictureLoadResult picture = load(fileName, abandoned);
-            if (!abandoned.stop_requested())
-                outcome.loaded = readyForTheWindow(std::move(picture), which, keepOverlayAlpha, boxSize, ratio);
+            PictureLoadResult decoded = load(fileName, abandoned);
+            if (!abandoned.stop_requested()) {
+                QString warning = std::move(decoded.warning);
+                outcome.loaded = readyForTheWindow(std::move(decoded), which, keepOverlayAlpha, boxSize, ratio);
+                outcome.loaded.warning = std::move(warning);
+            }
         } catch (...) {
             outcome.error = std::current_exception();
         }

@@ -4,7 +4,7 @@
 // cursor over its picture box); a newer load of the same picture, or Escape, abandons it. Only a
 // load that succeeds replaces a picture; one that fails reaches the error box.
 
-#include "compositing/decoderclient.h"
+#include "compositing/pictureloader.h"
 #include "compositing/previewcomposer.h"
 
 #include <QImage>
@@ -27,8 +27,9 @@ class QTimer;
 class QWidget;
 
 // Reads one picture file and blocks until it has; runs on a worker thread of its own. Throws with
-// the message the error box shows. Once abandoned is requested its result is dropped, whatever it
-// is, so a loader that can stop early should.
+// the message the error box shows; a warning beside the picture goes to the status line. Once
+// abandoned is requested its result is dropped, whatever it is, so a loader that can stop early
+// should.
 using PictureLoadFunction = std::function<PictureLoadResult(const QString &fileName, std::stop_token abandoned)>;
 
 // LoadPictureFile: the picture decoded in a locked-down child of the decoding helper, with its
@@ -45,6 +46,7 @@ struct LoadedPicture {
     QByteArray iccProfile;    // its colours (empty: sRGB)
     ComposerPicture composed; // for the composer
     QImage displayCopy;       // for its box, at the size the box had when the load started
+    QString warning;          // the loader's, for a damaged file that loaded all the same
 };
 
 class PictureLoadController : public QObject

@@ -23,5 +23,3 @@ struct BatchOptions {
 // arguments come after the word "batch". Throws UsageError.
 BatchOptions parseBatchCommandLine(const QStringList &arguments);
 
-// The batch's part of --help.
-QString batchHelpText();

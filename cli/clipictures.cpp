@@ -44,10 +44,22 @@ QImage readAllRows(PictureRowSource &rows)
     return picture;
 }
 
-void loadInto(const QString &fileName, const std::function<void(QImage, const QByteArray &)> &use)
+// Known once the rows are read.
+void warnAboutRows(const PictureRowSource &rows, const CliWarnings &warn)
+{
+    if (const QString warning = rows.warning(); !warning.isEmpty() && warn)
+        warn(warning);
+}
+
+// Loads fileName and hands the picture and its colours to use; its size is kept in size.
+void loadInto(const QString &fileName, const CliWarnings &warn, QSize &size,
+              const std::function<void(QImage, const QByteArray &)> &use)
 {
     loading(fileName, [&] {
         PictureLoadResult loaded = LoadPictureFile(fileName);
+        if (!loaded.warning.isEmpty() && warn)
+            warn(loaded.warning);
+        size = loaded.image.size();
         use(std::move(loaded.image), loaded.iccProfile);
     });
 }
@@ -60,61 +72,67 @@ void stopIfInterrupted()
         throw Interrupted();
 }
 
-CliPictures::CliPictures(const CliRequest &request)
+CliPictures::CliPictures(const CliRequest &request, const CliWarnings &warn)
 {
     m_composer.setKeepOverlayAlpha(request.keepOverlayAlpha);
     // Handed over whole, so each decoded picture turns into its 24-bit form in its own memory.
-    loadInto(request.base, [this](QImage picture, const QByteArray &icc) { m_composer.setBase(std::move(picture), icc); });
-    loadInto(request.overlay, [this](QImage picture, const QByteArray &icc) { m_composer.setOverlay(std::move(picture), icc); });
+    loadInto(request.base, warn, m_baseSize,
+             [this](QImage picture, const QByteArray &icc) { m_composer.setBase(std::move(picture), icc); });
+    loadInto(request.overlay, warn, m_overlaySize,
+             [this](QImage picture, const QByteArray &icc) { m_composer.setOverlay(std::move(picture), icc); });
 }
 
-namespace {
-
-QImage checkedPreview(QImage preview)
+QImage CliPictures::checkedPreview(QImage preview, const SliderPositions &sliders) const
 {
-    if (preview.isNull())
+    if (preview.isNull()) {
+        const QString message = PreviewComposer::noPreviewMessage(m_baseSize, m_overlaySize, sliders, PercentToFactor(sliders.zoom));
+        // Said plainly all the same, should the two ever disagree.
         throw std::runtime_error(
-            Translate(QStringLiteral("There is no preview to export: the two pictures do not overlap at these settings")).toStdString());
+            (message.isEmpty() ? Translate(QStringLiteral("There is no preview to export")) : message).toStdString());
+    }
     return preview;
 }
-
-} // namespace
 
 QImage CliPictures::compose(const SliderPositions &sliders) const
 {
     // The window's zoom factor is always its zoom slider's position ÷ 100, formed this way.
-    return checkedPreview(m_composer.compose(sliders, PercentToFactor(sliders.zoom)));
+    return checkedPreview(m_composer.compose(sliders, PercentToFactor(sliders.zoom)), sliders);
 }
 
 QImage CliPictures::takeComposed(const SliderPositions &sliders)
 {
-    return checkedPreview(m_composer.takeComposed(sliders, PercentToFactor(sliders.zoom)));
+    return checkedPreview(m_composer.takeComposed(sliders, PercentToFactor(sliders.zoom)), sliders);
 }
 
-ComposedPicture CliPictures::composeOnce(const CliRequest &request)
+ComposedPicture CliPictures::composeOnce(const CliRequest &request, const CliWarnings &warn)
 {
     CliPictures pictures;
     pictures.m_composer.setKeepOverlayAlpha(request.keepOverlayAlpha);
     // The base is blended in place, so it is read a row at a time into memory of our own rather
     // than copied from the decoder's read-only answer: never more than its 24 bits a pixel here.
     loading(request.base, [&] {
-        const std::unique_ptr<PictureRowSource> rows = OpenPictureRows(request.base);
-        QImage picture = readAllRows(*rows);
-        pictures.m_composer.setBase(std::move(picture), rows->colourProfile());
+        const std::unique_ptr<PictureRowSource> base = OpenPictureRows(request.base);
+        pictures.m_baseSize = base->size();
+        QImage picture = readAllRows(*base);
+        pictures.m_composer.setBase(std::move(picture), base->colourProfile());
+        warnAboutRows(*base, warn);
     });
     QByteArray profile = pictures.m_composer.baseProfile();
     // An overlay whose transparency takes part needs it whole; any other is blended as its rows
     // arrive, flattened as the composer would flatten it and brought into the base's colours.
     if (request.keepOverlayAlpha) {
-        loadInto(request.overlay,
+        loadInto(request.overlay, warn, pictures.m_overlaySize,
                  [&](QImage picture, const QByteArray &icc) { pictures.m_composer.setOverlay(std::move(picture), icc); });
         return {pictures.takeComposed(request.sliders), std::move(profile)};
     }
     std::unique_ptr<PictureRowSource> overlay;
     loading(request.overlay, [&] { overlay = ColourConvertedRows(OpenPictureRows(request.overlay), profile); });
+    pictures.m_overlaySize = overlay->size();
     QImage preview;
     loading(request.overlay, [&] {
         preview = pictures.m_composer.takeComposedFromRows(*overlay, request.sliders, PercentToFactor(request.sliders.zoom));
     });
-    return {checkedPreview(std::move(preview)), std::move(profile)};
+    // A preview that shows none of the rows has read none, and knows nothing of their damage.
+    warnAboutRows(*overlay, warn);
+    return {pictures.checkedPreview(std::move(preview), request.sliders), std::move(profile)};
 }

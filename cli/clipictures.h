@@ -6,6 +6,7 @@
 #include "compositing/previewcomposer.h"
 
 #include <exception>
+#include <functional>
 
 // A Ctrl-C (or a request to terminate) arrived; the run stops and cleans up.
 class Interrupted : public std::exception
@@ -23,11 +24,15 @@ struct ComposedPicture {
     QByteArray iccProfile;
 };
 
+// Told each warning about a picture that loaded all the same (a file cut short), as it comes; may
+// be empty.
+using CliWarnings = std::function<void(const QString &warning)>;
+
 class CliPictures
 {
 public:
     // Throws std::runtime_error naming the file that cannot be loaded.
-    explicit CliPictures(const CliRequest &request);
+    CliPictures(const CliRequest &request, const CliWarnings &warn);
 
     // The preview at these slider positions; throws std::runtime_error when the pictures do not
     // overlap there, since there is nothing to write then.
@@ -39,13 +44,18 @@ public:
     // memory as it can: the base arrives a row at a time and is blended in its own memory, and
     // the overlay is blended as its rows arrive (unless its transparency is kept), so a JPEG
     // overlay is never whole in memory. Throws as the constructor and compose() do.
-    static ComposedPicture composeOnce(const CliRequest &request);
+    static ComposedPicture composeOnce(const CliRequest &request, const CliWarnings &warn);
 
 private:
     CliPictures() = default;
+    // The picture, or the message that says why there is none at these settings.
+    QImage checkedPreview(QImage preview, const SliderPositions &sliders) const;
     // The preview made in the base's own memory, after which the pictures are gone
     // (PreviewComposer::takeComposed).
     QImage takeComposed(const SliderPositions &sliders);
 
     PreviewComposer m_composer;
+    // As loaded: the composer lets go of its pictures when it composes in their memory.
+    QSize m_baseSize;
+    QSize m_overlaySize;
 };

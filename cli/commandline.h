@@ -58,8 +58,10 @@ OptionWithValue takeOptionWithValue(const QStringList &arguments, qsizetype &i,
 // text as the value of --quality: a whole number from 1 to 100, or nothing.
 std::optional<int> qualityValue(const QString &text);
 
+// The long name of the option without a value that argument is for syntax's command ("--keep-alpha"),
+// or an empty text when it is no such option. Throws UsageError for one written with a value.
+struct CliCommandSyntax;
+QString takeSwitch(const CliCommandSyntax &syntax, const QString &argument);
+
 // arguments come without the program's name. Throws UsageError.
 CliRequest parseCommandLine(const QStringList &arguments);
-
-// The text of --help.
-QString helpText();

@@ -18,6 +18,8 @@ public:
     }
     QSize size() const override { return m_rows->size(); }
     QByteArray colourProfile() const override { return m_to; }
+    std::optional<PictureDamage> damage() const override { return m_rows->damage(); }
+    QString warning() const override { return m_rows->warning(); }
     void readRow(uchar *bgr) override
     {
         m_rows->readRow(bgr);

@@ -104,6 +104,7 @@ PictureLoadResult receivePicture(HelperJob::Message &message)
     const char *tail = reinterpret_cast<const char *>(mapping->data()) + pixelBytes;
     picture.iccProfile = QByteArray(tail, qsizetype(header.profileBytes));
     picture.warning = cleanText(QByteArrayView(tail + header.profileBytes, qsizetype(header.warningBytes)));
+    picture.damage = header.damage;
     // The picture reads the mapped memory itself; the mapping goes with its last copy.
     SealedMapping *kept = mapping.release();
     picture.image = QImage(
@@ -144,7 +145,18 @@ public:
     void readRow(uchar *bgr) override
     {
         const bool flat = m_header.format == QImage::Format_BGR888;
-        uchar *target = flat ? bgr : reinterpret_cast<uchar *>(m_row.data());
+        readRowAsSent(flat ? bgr : reinterpret_cast<uchar *>(m_row.data()));
+        if (flat)
+            return;
+        const QImage row(reinterpret_cast<const uchar *>(m_row.constData()), m_header.size.width(), 1,
+                         qsizetype(m_header.rowBytes), m_header.format);
+        const QImage flattened = FlattenOverWhite(row);
+        std::memcpy(bgr, flattened.constBits(), 3 * size_t(m_header.size.width()));
+    }
+
+    // The next row as the child sent it, in its format: rowBytes bytes.
+    void readRowAsSent(uchar *target)
+    {
         for (qsizetype wanted = qsizetype(m_header.rowBytes); wanted > 0;) {
             if (m_offset == m_pending.size())
                 fetch();
@@ -154,28 +166,41 @@ public:
             m_offset += part;
             wanted -= part;
         }
-        if (flat)
-            return;
-        const QImage row(reinterpret_cast<const uchar *>(m_row.constData()), m_header.size.width(), 1,
-                         qsizetype(m_header.rowBytes), m_header.format);
-        const QImage flattened = FlattenOverWhite(row);
-        std::memcpy(bgr, flattened.constBits(), 3 * size_t(m_header.size.width()));
+        if (m_left == 0 && m_offset == m_pending.size() && !m_ended)
+            receiveEnd();
     }
 
+    const RowsEnd &end() const { return m_end; }
+
+    const RowsHeader &header() const { return m_header; }
+    std::optional<PictureDamage> damage() const override { return m_end.damage; }
+    QString warning() const override { return m_end.warning; }
+
 private:
-    void fetch()
+    HelperJob::Message next()
     {
         HelperJob::Message message;
         if (!m_job->next(message))
             failByEnding(*m_job, m_limits);
-        switch (kindOf(message.bytes)) {
-        case Kind::Rows:
-            break;
-        case Kind::Failure:
+        if (kindOf(message.bytes) == Kind::Failure)
             throw DecodeFailure(DecodeFailure::Kind::Refused, parseFailure(message.bytes));
-        default:
+        return message;
+    }
+
+    // What the child says once the last row is sent.
+    void receiveEnd()
+    {
+        const HelperJob::Message message = next();
+        if (!parseRowsEnd(message.bytes, m_header.size.height(), m_end))
             unusable();
-        }
+        m_ended = true;
+    }
+
+    void fetch()
+    {
+        const HelperJob::Message message = next();
+        if (kindOf(message.bytes) != Kind::Rows)
+            unusable();
         const QByteArrayView rows = rowsOf(message.bytes);
         if (rows.isEmpty() || rows.size() > m_left)
             unusable();
@@ -193,7 +218,51 @@ private:
     QByteArray m_pending;
     qsizetype m_offset = 0;
     QByteArray m_row;  // a row in the child's format, before it is flattened
+    RowsEnd m_end;
+    bool m_ended = false;
 };
+
+namespace {
+
+RowsHeader checkedRowsHeader(const HelperJob::Message &message)
+{
+    RowsHeader header;
+    if (!parseRowsBegin(message.bytes, header))
+        unusable();
+    if (const QString problem = PictureSizeProblem(header.size.width(), header.size.height()); !problem.isEmpty())
+        throw DecodeFailure(DecodeFailure::Kind::Refused, problem);
+    return header;
+}
+
+// The rows' colours, which come along in a sealed memory file of their own.
+QByteArray rowsProfile(HelperJob::Message &message, const RowsHeader &header)
+{
+    if (header.profileBytes == 0)
+        return {};
+    if (!message.fd.isValid())
+        unusable();
+    const SealedMapping mapping(std::move(message.fd), header.profileBytes);
+    if (!mapping.isValid())
+        unusable();
+    return QByteArray(reinterpret_cast<const char *>(mapping.data()), qsizetype(header.profileBytes));
+}
+
+// A whole picture that came as rows, in memory of our own.
+PictureLoadResult receiveRows(HelperRows rows)
+{
+    PictureLoadResult picture;
+    picture.image = QImage(rows.size(), rows.header().format);
+    if (picture.image.isNull())
+        throw DecodeFailure(DecodeFailure::Kind::Refused, Translate(QStringLiteral("there is not enough memory for it")));
+    for (int y = 0; y < picture.image.height(); ++y)
+        rows.readRowAsSent(picture.image.scanLine(y));
+    picture.iccProfile = rows.end().iccProfile;
+    picture.warning = rows.end().warning;
+    picture.damage = rows.end().damage;
+    return picture;
+}
+
+} // namespace
 
 DecoderClient::DecoderClient(const QString &helperProgram, const QStringList &arguments)
     : m_program(helperProgram)
@@ -254,6 +323,11 @@ PictureLoadResult DecoderClient::decode(int file, const QByteArray &loader, Deco
     switch (kindOf(message.bytes)) {
     case Kind::Picture:
         return receivePicture(message);
+    case Kind::RowsBegin:
+        // A child that could not have a memory file for it (a file-size limit counts them) sends
+        // the picture a row at a time.
+        // Its profile comes at the end, with the warning.
+        return receiveRows(HelperRows(std::move(job), checkedRowsHeader(message), {}, m_limits, control));
     case Kind::Failure:
         throw DecodeFailure(DecodeFailure::Kind::Refused, parseFailure(message.bytes));
     case Kind::Unrecognised:
@@ -287,22 +361,8 @@ std::unique_ptr<PictureRowSource> DecoderClient::decodeRows(int file, const QByt
     default:
         unusable();
     }
-    RowsHeader header;
-    if (!parseRowsBegin(message.bytes, header))
-        unusable();
-    if (const QString problem = PictureSizeProblem(header.size.width(), header.size.height()); !problem.isEmpty())
-        throw DecodeFailure(DecodeFailure::Kind::Refused, problem);
-    // The rows' colours come along in a sealed memory file of their own.
-    QByteArray profile;
-    if (header.profileBytes > 0) {
-        if (!message.fd.isValid())
-            unusable();
-        const SealedMapping mapping(std::move(message.fd), header.profileBytes);
-        if (!mapping.isValid())
-            unusable();
-        profile = QByteArray(reinterpret_cast<const char *>(mapping.data()), qsizetype(header.profileBytes));
-    }
-    auto rows = std::make_unique<HelperRows>(std::move(job), header, std::move(profile), m_limits, control);
+    const RowsHeader header = checkedRowsHeader(message);
+    auto rows = std::make_unique<HelperRows>(std::move(job), header, rowsProfile(message, header), m_limits, control);
     handedOver = true;
     return rows;
 }

@@ -16,12 +16,18 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 
 struct PictureLoadResult {
     QImage image;           // upright, 8 bits a channel; read-only memory shared with no one
     QByteArray iccProfile;  // empty: sRGB
-    QString warning;        // empty when there is none
+    // What the person should hear about the picture, naming the file (LoadPictureFile gives it so:
+    // "\"name\" is damaged: only the first 16 rows could be read"); empty when there is nothing.
+    // From DecoderClient alone, the loader's own note, which names no file.
+    QString warning;
+    // How much of the picture is real when its file ended before the picture did.
+    std::optional<PictureDamage> damage = std::nullopt;
 };
 
 // Why a picture could not be decoded. reason() is short and names no file; the caller adds it.
@@ -87,7 +93,8 @@ public:
     // The same picture a row at a time, each row as FlattenOverWhite makes it (previewcomposer.h),
     // for a caller that reads it once and needs it no more than that: a loader that reads by rows
     // (a JPEG stored upright) is never whole in either process, any other picture is whole only in
-    // the helper's child. Reading a row throws DecodeFailure or DecodeAbandoned.
+    // the helper's child. Reading a row throws DecodeFailure or DecodeAbandoned. Once the last row
+    // is read, the rows' damage() and warning() are the picture's (the warning names no file).
     std::unique_ptr<PictureRowSource> decodeRows(int file, const QByteArray &loader, DecodeControl *control = nullptr);
 
     // For tests: the helper's process id while it runs, 0 otherwise.

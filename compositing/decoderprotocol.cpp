@@ -12,7 +12,12 @@ namespace {
 constexpr char requestMagic[4] = {'Z', 'D', 'Q', '1'};
 constexpr char answerMagic[4] = {'Z', 'D', 'A', '1'};
 constexpr qsizetype answerHeaderBytes = 8;  // magic and kind
-constexpr qsizetype pictureBytes = answerHeaderBytes + 4 * 4 + 3 * 8;
+constexpr qsizetype damageBytes = 2 * 8;
+constexpr qsizetype pictureBytes = answerHeaderBytes + 4 * 4 + 3 * 8 + damageBytes;
+
+// A damage's flags.
+constexpr quint64 damaged = 1;
+constexpr quint64 damagedFromBottom = 2;
 constexpr qsizetype rowsBeginBytes = answerHeaderBytes + 4 * 4 + 8;
 
 QByteArray answer(Kind kind, qsizetype extra = 0)
@@ -38,6 +43,26 @@ void append64(QByteArray &bytes, qint64 value)
     char word[8];
     qToLittleEndian(value, word);
     bytes.append(word, 8);
+}
+
+void appendDamage(QByteArray &bytes, const std::optional<PictureDamage> &damage)
+{
+    append64(bytes, damage ? damaged | (damage->fromBottom ? damagedFromBottom : 0) : 0);
+    append64(bytes, damage ? damage->rowsRead : 0);
+}
+
+// False when the count is none the picture can have.
+bool parseDamage(const char *p, qint64 height, std::optional<PictureDamage> &damage)
+{
+    const quint64 flags = qFromLittleEndian<quint64>(p);
+    const qint64 rowsRead = qFromLittleEndian<qint64>(p + 8);
+    damage.reset();
+    if (flags == 0)
+        return rowsRead == 0;
+    if ((flags & ~(damaged | damagedFromBottom)) != 0 || !(flags & damaged) || rowsRead < -1 || rowsRead > height)
+        return false;
+    damage = PictureDamage{rowsRead, bool(flags & damagedFromBottom)};
+    return true;
 }
 
 } // namespace
@@ -90,6 +115,7 @@ QByteArray pictureMessage(const PictureHeader &header)
     append64(bytes, header.bytesPerLine);
     append64(bytes, header.profileBytes);
     append64(bytes, header.warningBytes);
+    appendDamage(bytes, header.damage);
     return bytes;
 }
 
@@ -119,6 +145,16 @@ qint64 packedRowBytes(int width, QImage::Format format)
 
 QByteArray rowsHeader() { return answer(Kind::Rows); }
 
+QByteArray rowsEndMessage(const RowsEnd &end)
+{
+    const QByteArray warning = end.warning.toUtf8().left(maxTextBytes);
+    const QByteArray profile = end.iccProfile.size() <= maxRowsEndProfileBytes ? end.iccProfile : QByteArray();
+    QByteArray bytes = answer(Kind::RowsEnd, damageBytes + 8 + profile.size() + warning.size());
+    appendDamage(bytes, end.damage);
+    append64(bytes, profile.size());
+    return bytes + profile + warning;
+}
+
 Kind kindOf(QByteArrayView message)
 {
     if (message.size() < answerHeaderBytes || std::memcmp(message.data(), answerMagic, 4) != 0)
@@ -129,6 +165,7 @@ Kind kindOf(QByteArrayView message)
     case Kind::Failure:
     case Kind::RowsBegin:
     case Kind::Rows:
+    case Kind::RowsEnd:
     case Kind::Unrecognised:
         return Kind(kind);
     case Kind::Invalid:
@@ -150,7 +187,7 @@ bool parsePicture(QByteArrayView message, PictureHeader &header)
     header.warningBytes = qFromLittleEndian<qint64>(p + 32);
     return header.width > 0 && header.height > 0 && isSendableFormat(header.format) && header.bytesPerLine > 0
         && header.profileBytes >= 0 && header.profileBytes <= maxProfileBytes && header.warningBytes >= 0
-        && header.warningBytes <= maxTextBytes;
+        && header.warningBytes <= maxTextBytes && parseDamage(p + 40, header.height, header.damage);
 }
 
 QString parseFailure(QByteArrayView message) { return cleanText(message.sliced(answerHeaderBytes)); }
@@ -167,6 +204,22 @@ bool parseRowsBegin(QByteArrayView message, RowsHeader &header)
     return header.size.width() > 0 && header.size.height() > 0 && isSendableFormat(header.format)
         && header.rowBytes == packedRowBytes(header.size.width(), header.format) && header.profileBytes >= 0
         && header.profileBytes <= maxProfileBytes;
+}
+
+bool parseRowsEnd(QByteArrayView message, qint64 height, RowsEnd &end)
+{
+    constexpr qsizetype fixedBytes = answerHeaderBytes + damageBytes + 8;
+    if (kindOf(message) != Kind::RowsEnd || message.size() < fixedBytes)
+        return false;
+    const qint64 profileBytes = qFromLittleEndian<qint64>(message.data() + answerHeaderBytes + damageBytes);
+    if (profileBytes < 0 || profileBytes > maxRowsEndProfileBytes || message.size() - fixedBytes < profileBytes
+        || message.size() - fixedBytes - profileBytes > maxTextBytes)
+        return false;
+    if (!parseDamage(message.data() + answerHeaderBytes, height, end.damage))
+        return false;
+    end.iccProfile = message.sliced(fixedBytes, qsizetype(profileBytes)).toByteArray();
+    end.warning = cleanText(message.sliced(fixedBytes + qsizetype(profileBytes)));
+    return true;
 }
 
 QByteArrayView rowsOf(QByteArrayView message) { return message.sliced(answerHeaderBytes); }

@@ -4,11 +4,15 @@
 // memory file sent along), its rows, or the reason it has none. The program trusts nothing in an
 // answer it has not checked: the child has read outside bytes.
 
+#include "compositing/picturedamage.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QImage>
 #include <QSize>
 #include <QString>
+
+#include <optional>
 
 namespace decoderprotocol {
 
@@ -34,7 +38,8 @@ enum class Kind : quint32 {
     Failure = 2,    // the reason, UTF-8
     RowsBegin = 3,  // the picture's size and row format; its rows follow in Rows messages, top first
     Rows = 4,       // the next bytes of rows, continuing where the last message stopped
-    Unrecognised = 5, // asked for by content, the file is in none of the formats known so
+    RowsEnd = 5,    // after the last row: the file's damage, the profile, the loader's warning (UTF-8)
+    Unrecognised = 6, // asked for by content, the file is in none of the formats known so
 };
 
 struct PictureHeader {
@@ -44,6 +49,7 @@ struct PictureHeader {
     qint64 bytesPerLine = 0;
     qint64 profileBytes = 0;
     qint64 warningBytes = 0;
+    std::optional<PictureDamage> damage;  // rowsRead -1 (unknown) up to the height
 };
 
 // The formats a picture may be sent in.
@@ -69,12 +75,23 @@ QByteArray rowsBeginMessage(const RowsHeader &header);
 // The header of a Rows message; the bytes follow it.
 QByteArray rowsHeader();
 
+struct RowsEnd {
+    std::optional<PictureDamage> damage;
+    QString warning;
+    // Only for a whole picture sent as rows, and only up to maxRowsEndProfileBytes.
+    QByteArray iccProfile;
+};
+inline constexpr qsizetype maxRowsEndProfileBytes = 128 << 10;
+QByteArray rowsEndMessage(const RowsEnd &end);
+
 Kind kindOf(QByteArrayView message);
 // Each parser is false for a message that is not well-formed.
 bool parsePicture(QByteArrayView message, PictureHeader &header);
 // The reason, cut to maxTextBytes and stripped of control characters.
 QString parseFailure(QByteArrayView message);
 bool parseRowsBegin(QByteArrayView message, RowsHeader &header);
+// height: the picture's, which a count of rows read may not pass.
+bool parseRowsEnd(QByteArrayView message, qint64 height, RowsEnd &end);
 
 // The bytes a row of width pixels takes in format, nothing after them.
 qint64 packedRowBytes(int width, QImage::Format format);

@@ -5,6 +5,7 @@
 #include "compositing/colourconversion.h"
 #include "compositing/jpegprofilemarkers.h"
 #include "compositing/pngwriter.h"
+#include "compositing/tiffmessages.h"
 #include "compositing/webpwriter.h"
 #include "platform/replacingfile.h"
 
@@ -159,6 +160,9 @@ void saveGraphic(const QImage &graphic, const QString &format, const QString &fi
             writeJpeg(opaqueCopy(graphic, QImage::Format_RGB888), device, quality, icc);
             break;
         case Format::Tiff:
+            // libtiff would print its own lines about a failed write, naming Qt's placeholder file
+            // "foo"; our message says what failed.
+            CatchTiffMessages();
             writeTiff(opaqueCopy(graphic, QImage::Format_RGB888), device, icc);
             break;
         case Format::Webp:

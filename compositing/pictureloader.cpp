@@ -1,6 +1,7 @@
 #include "compositing/pictureloader.h"
 
 #include "base/translate.h"
+#include "compositing/picturedamage.h"
 #include "compositing/pictureformats.h"
 #include "platform/regularfile.h"
 
@@ -82,7 +83,18 @@ OpenedPicture openPicture(const QString &fileName)
     return {std::move(opened.fd), QByteArray(format->loader), extension};
 }
 
-// Rows that name the file when they cannot be read, as a failed load does.
+// What the person hears about a picture: the file's damage, else the loader's own note, each naming
+// the file.
+QString warningAbout(const QString &fileName, const std::optional<PictureDamage> &damage, const QString &note)
+{
+    if (damage)
+        return PictureDamageWarning(fileName, *damage);
+    if (!note.isEmpty())
+        return Translate(QStringLiteral("\"%1\": %2")).arg(fileName, note);
+    return {};
+}
+
+// Rows that name the file when they cannot be read, as a failed load does, and in their warning.
 class NamedRows : public PictureRowSource
 {
 public:
@@ -102,6 +114,8 @@ public:
             failToDecode(m_fileName, m_extension, failure);
         }
     }
+    std::optional<PictureDamage> damage() const override { return m_rows->damage(); }
+    QString warning() const override { return warningAbout(m_fileName, m_rows->damage(), m_rows->warning()); }
 
 private:
     QString m_fileName;
@@ -139,7 +153,9 @@ PictureLoadResult LoadPictureFile(const QString &fileName, DecodeControl *contro
 {
     const OpenedPicture opened = openPicture(fileName);
     try {
-        return DecoderClient::installed().decode(opened.fd.get(), opened.loader, control);
+        PictureLoadResult result = DecoderClient::installed().decode(opened.fd.get(), opened.loader, control);
+        result.warning = warningAbout(fileName, result.damage, result.warning);
+        return result;
     } catch (const DecodeFailure &failure) {
         failToDecode(fileName, opened.extension, failure);
     }

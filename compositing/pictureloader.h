@@ -34,7 +34,10 @@ QStringList openPictureFilters();
 QImage LoadPicture(const QString &fileName);
 
 // LoadPicture with the picture's profile (an RGB profile, or empty for sRGB: grey and CMYK
-// pictures with a profile of their own arrive converted to sRGB) and warning. With a control,
+// pictures with a profile of their own arrive converted to sRGB) and what the person should hear
+// about it: a GIF, BMP or JPEG that ends before its picture does decodes all the same, the rest
+// black or grey, and its warning says so ("\"name\" is damaged: only the first 16 rows could be
+// read"). With a control,
 // another thread can abandon the load (DecodeControl::abandon): the call then throws
 // DecodeAbandoned at once.
 PictureLoadResult LoadPictureFile(const QString &fileName, DecodeControl *control = nullptr);
@@ -42,6 +45,6 @@ PictureLoadResult LoadPictureFile(const QString &fileName, DecodeControl *contro
 // The picture a row at a time, each row flattened over white into 24 bits in the colours of the
 // rows' colourProfile(), for a caller that reads it once (DecoderClient::decodeRows): an untagged
 // JPEG with three colour channels or grey that its orientation tag leaves as stored is never whole
-// in memory. Throws what LoadPicture would;
-// reading a damaged row throws like a failed load.
+// in memory. Throws what LoadPicture would; reading a damaged row throws like a failed load. Once
+// every row is read, its warning() is the one LoadPictureFile gives.
 std::unique_ptr<PictureRowSource> OpenPictureRows(const QString &fileName);

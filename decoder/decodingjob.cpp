@@ -128,17 +128,26 @@ private:
     QList<QRgb> m_colours;
 };
 
-// The picture copied, or reduced to 8 bits a channel, into sendable memory a row at a time.
-std::unique_ptr<SealableMemory> copyToSendable(QImage &image, QImage::Format format, qint64 &bytesPerLine)
+// Sendable memory of this size; null when there is none (a file-size limit counts memory files).
+std::unique_ptr<SealableMemory> sendableMemory(qint64 bytes)
 {
-    bytesPerLine = ((qint64(image.width()) * QImage(1, 1, format).depth() + 31) >> 5) << 2;
-    auto memory = std::make_unique<SealableMemory>(bytesPerLine * image.height());
+    try {
+        return std::make_unique<SealableMemory>(bytes);
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+}
+
+// The picture copied, or reduced to 8 bits a channel, into sendable memory a row at a time.
+void copyToSendable(QImage &image, QImage::Format format, SealableMemory &memory, qint64 bytesPerLine)
+{
     RowReader rows(image, format);
     for (int y = 0; y < image.height(); ++y)
-        rows.read(y, memory->data() + bytesPerLine * y, qsizetype(bytesPerLine));
+        rows.read(y, memory.data() + bytesPerLine * y, qsizetype(bytesPerLine));
     image = QImage();
-    return memory;
 }
+
+bool sendPictureRows(int reply, DecodedPicture picture, bool whole);
 
 bool sendPicture(int reply, DecodedPicture picture)
 {
@@ -158,18 +167,28 @@ bool sendPicture(int reply, DecodedPicture picture)
     std::unique_ptr<SealableMemory> memory;
     if (isSendableFormat(header.format))
         memory = TakeSendableMemory(image);
-    if (memory) {
-        image = QImage();
-    } else {
+    if (!memory) {
         if (!isSendableFormat(header.format))
             header.format = reducedFormat(image);
-        memory = copyToSendable(image, header.format, header.bytesPerLine);
+        header.bytesPerLine = ((qint64(image.width()) * QImage(1, 1, header.format).depth() + 31) >> 5) << 2;
+        memory = sendableMemory(header.bytesPerLine * header.height);
+        // Where no memory file can be had, the rows go through the socket instead.
+        if (!memory)
+            return sendPictureRows(reply, std::move(picture), true);
+        copyToSendable(image, header.format, *memory, header.bytesPerLine);
     }
+    image = QImage();
     const qint64 pixelBytes = header.bytesPerLine * header.height;
     header.profileBytes = profile.size();
     header.warningBytes = warning.size();
+    header.damage = picture.damage;
     if (!profile.isEmpty() || !warning.isEmpty()) {
-        memory->resize(pixelBytes + profile.size() + warning.size());
+        try {
+            memory->resize(pixelBytes + profile.size() + warning.size());
+        } catch (const std::bad_alloc &) {
+            picture.image = QImage(memory->data(), header.width, header.height, qsizetype(header.bytesPerLine), header.format);
+            return sendPictureRows(reply, std::move(picture), true);
+        }
         std::memcpy(memory->data() + pixelBytes, profile.constData(), size_t(profile.size()));
         std::memcpy(memory->data() + pixelBytes + profile.size(), warning.constData(), size_t(warning.size()));
     }
@@ -179,9 +198,11 @@ bool sendPicture(int reply, DecodedPicture picture)
     return sendMessage(reply, pictureMessage(header), sealed.get());
 }
 
-// Sends the rows fill() writes, top first, in messages of at most maxRowBytesPerMessage bytes;
-// their colour profile, when they have one, goes with the first message in a sealed memory file.
-bool streamRows(int reply, RowsHeader header, const QByteArray &profile, const std::function<void(int, uchar *)> &fill)
+// Sends the rows fill() writes, top first, in messages of at most maxRowBytesPerMessage bytes, then
+// what end() says once they are all read. The rows' colour profile, when they have one, goes with
+// the first message in a sealed memory file, so the caller can convert each row as it comes.
+bool streamRows(int reply, RowsHeader header, const QByteArray &profile, const std::function<void(int, uchar *)> &fill,
+                const std::function<RowsEnd()> &end)
 {
     if (const QString problem = PictureSizeProblem(header.size.width(), header.size.height()); !problem.isEmpty())
         throw std::runtime_error(problem.toStdString());
@@ -214,18 +235,23 @@ bool streamRows(int reply, RowsHeader header, const QByteArray &profile, const s
             }
         }
     }
-    return message.size() == headerBytes || sendMessage(reply, message);
+    if (message.size() > headerBytes && !sendMessage(reply, message))
+        return false;
+    return sendMessage(reply, rowsEndMessage(end()));
 }
 
 // A loader's own rows: 24-bit, already as the program flattens them.
 bool sendRows(int reply, PictureRowSource &rows)
 {
     const RowsHeader header{rows.size(), QImage::Format_BGR888, packedRowBytes(rows.size().width(), QImage::Format_BGR888)};
-    return streamRows(reply, header, rows.colourProfile(), [&rows](int, uchar *row) { rows.readRow(row); });
+    return streamRows(reply, header, rows.colourProfile(), [&rows](int, uchar *row) { rows.readRow(row); },
+                      [&rows] { return RowsEnd{rows.damage(), rows.warning(), {}}; });
 }
 
-// A whole picture's rows, in its own format (reduced to 8 bits a channel when it has more).
-bool sendPictureRows(int reply, DecodedPicture picture)
+// A whole picture's rows, in its own format (reduced to 8 bits a channel when it has more). whole:
+// for a caller that asked for the whole picture, which came as rows because no memory file could
+// be had; its profile then comes at the end, in the message itself.
+bool sendPictureRows(int reply, DecodedPicture picture, bool whole)
 {
     QImage &image = picture.image;
     if (image.isNull())
@@ -233,8 +259,9 @@ bool sendPictureRows(int reply, DecodedPicture picture)
     const QImage::Format format = isSendableFormat(image.format()) ? image.format() : reducedFormat(image);
     const RowsHeader header{image.size(), format, packedRowBytes(image.width(), format)};
     RowReader rows(image, format);
-    return streamRows(reply, header, picture.iccProfile,
-                      [&](int y, uchar *row) { rows.read(y, row, qsizetype(header.rowBytes)); });
+    return streamRows(reply, header, whole ? QByteArray() : picture.iccProfile,
+                      [&](int y, uchar *row) { rows.read(y, row, qsizetype(header.rowBytes)); },
+                      [&] { return RowsEnd{picture.damage, picture.warning, whole ? picture.iccProfile : QByteArray()}; });
 }
 
 bool decode(int file, int reply, const Request &request)
@@ -271,7 +298,7 @@ bool decode(int file, int reply, const Request &request)
         if (std::unique_ptr<PictureRowSource> rows = loader->openRows(*device))
             return sendRows(reply, *rows);
         device->seek(0);
-        return sendPictureRows(reply, InUsableColours(loader->load(*device)));
+        return sendPictureRows(reply, InUsableColours(loader->load(*device)), false);
     }
     return sendPicture(reply, InUsableColours(loader->load(*device)));
 }

@@ -9,6 +9,7 @@
 // on stderr goes nowhere in the helper (see decodingjob.cpp); the reason a person needs is in the
 // error it throws. It may start threads.
 
+#include "compositing/picturedamage.h"
 #include "compositing/picturerowsource.h"
 
 #include <QByteArray>
@@ -17,6 +18,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class QIODevice;
 
@@ -30,6 +32,10 @@ struct DecodedPicture {
                            // hands on only an RGB one: a grey one is applied to the pixels there,
                            // and one that is sRGB or unusable is dropped (picturecolours.h).
     QString warning;       // e.g. "… is damaged: only the first N rows could be read"; empty if none
+    // A file that ended before its picture did (the rest came out grey or black): how much of it is
+    // real. The program, which knows the file's name, says so to the person ("\"name\" is damaged:
+    // only the first 16 rows could be read"), so the warning above need not.
+    std::optional<PictureDamage> damage = std::nullopt;
 };
 
 class FormatLoader

@@ -26,20 +26,28 @@
 
 namespace {
 
-// The orientation tag's turn, as Qt's reader finds it; the device is back at its start after.
-QImageIOHandler::Transformations storedTurn(QIODevice &file)
+// Whether the photo's rows are the picture's as they are stored: Qt's reader finds the orientation
+// tag. The device is back at its start afterwards.
+bool isStoredUpright(QIODevice &file)
 {
     QImageReader reader(&file, "jpeg");
     reader.setAutoDetectImageFormat(false);
-    const QImageIOHandler::Transformations turn =
-        reader.canRead() ? reader.transformation() : QImageIOHandler::Transformations(QImageIOHandler::TransformationNone);
+    const bool upright = reader.canRead() && reader.transformation() == QImageIOHandler::TransformationNone;
     file.seek(0);
-    return turn;
+    return upright;
 }
 
-// The same turn Qt's reader gives the photos it reads itself.
-QImage upright(QImage picture, QImageIOHandler::Transformations turn)
+// A CMYK photo turned as Qt's reader turns the photos it reads itself.
+QImage turnedUpright(QImage picture, QIODevice &file)
 {
+    QImageIOHandler::Transformations turn = QImageIOHandler::TransformationNone;
+    {
+        QImageReader reader(&file, "jpeg");
+        reader.setAutoDetectImageFormat(false);
+        if (reader.canRead())
+            turn = reader.transformation();
+        file.seek(0);
+    }
     if (turn & QImageIOHandler::TransformationMirror)
         picture = picture.mirrored(true, false);
     if (turn & QImageIOHandler::TransformationFlip)
@@ -61,7 +69,7 @@ public:
         if (kind == ProfileKind::Cmyk) {
             const QByteArray bytes = DeviceBytes(file, std::numeric_limits<qint64>::max());
             if (IsCmykJpeg(bytes))
-                return {upright(ReadCmykJpeg(bytes, profile), storedTurn(file)), {}, {}};
+                return {turnedUpright(ReadCmykJpeg(bytes, profile), file), {}, {}};
         }
         // A grey profile is applied to grey pixels, which Qt's reader keeps grey.
         if (kind != ProfileKind::Grey) {
@@ -71,11 +79,23 @@ public:
                     throw std::runtime_error(Translate(QStringLiteral("there is not enough memory for it")).toStdString());
                 for (int y = 0; y < picture.height(); ++y)
                     rows->readRow(picture.scanLine(y));
-                return {std::move(picture), profile, {}};
+                return {std::move(picture), profile, {}, rows->damage()};
             }
         }
         file.seek(0);
-        return {ReadPictureWithQt(file, "jpeg"), profile, {}};
+        const bool turned = !isStoredUpright(file);
+        DecodedPicture picture{ReadPictureWithQt(file, "jpeg"), profile, {}};
+        // Qt's decoder gives a file cut short without a word. A whole JPEG ends with its end marker,
+        // so only one that does not is decoded again to count what it holds (one with something
+        // after the marker, a phone's motion photo, counts as whole).
+        const QByteArray bytes = DeviceBytes(file, std::numeric_limits<qint64>::max());
+        if (!bytes.endsWith(QByteArrayView("\xff\xd9", 2))) {
+            picture.damage = JpegRowSource::damageOfBytes(bytes);
+            // Turned upright, the file's rows are no longer the picture's.
+            if (picture.damage && turned)
+                picture.damage->rowsRead = -1;
+        }
+        return picture;
     }
 
     // Only an untagged photo: the rows of one with a profile would need converting on the way.
@@ -89,15 +109,9 @@ public:
 private:
     static std::unique_ptr<PictureRowSource> rowsOf(QIODevice &file)
     {
-        // A photo to be turned upright needs the whole picture; Qt's reader finds the tag.
-        {
-            QImageReader reader(&file, "jpeg");
-            reader.setAutoDetectImageFormat(false);
-            const bool asStored = reader.canRead() && reader.transformation() == QImageIOHandler::TransformationNone;
-            file.seek(0);
-            if (!asStored)
-                return nullptr;
-        }
+        // A photo to be turned upright needs the whole picture.
+        if (!isStoredUpright(file))
+            return nullptr;
         std::unique_ptr<JpegRowSource> rows = JpegRowSource::fromBytes(DeviceBytes(file, std::numeric_limits<qint64>::max()));
         if (!rows)
             return nullptr;

@@ -23,7 +23,9 @@ QImage NewPicture(QSize size, QImage::Format format)
     try {
         memory = std::make_unique<SealableMemory>(qint64(bytesPerLine) * size.height());
     } catch (const std::bad_alloc &) {
-        return {};
+        // No memory file this large (a file-size limit counts it): ordinary memory, and the
+        // picture is sent a row at a time.
+        return QImage(size, format);
     }
     return QImage(memory->data(), size.width(), size.height(), bytesPerLine, format);
 }

@@ -3,7 +3,7 @@
 #include "base/translate.h"
 #include "decoder/declaredpicturesize.h"
 #include "compositing/picturesizepolicy.h"
-#include "decoder/tiffmessages.h"
+#include "compositing/tiffmessages.h"
 
 #include <QImageReader>
 

@@ -1,6 +1,6 @@
 // The program's reading of what a decoding child answers, where it meets bytes from a process
 // that has read a hostile picture: whatever the child sends, a picture header that is accepted
-// describes a picture in a sendable format, rows are announced with the length their format gives
+// describes a picture in a sendable format with a count of damaged rows it can have, rows are announced with the length their format gives
 // them, and a reason is short and free of control characters. Input: one message from a child.
 
 #include "compositing/decoderprotocol.h"
@@ -20,6 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             FUZZ_CHECK(header.width > 0 && header.height > 0 && isSendableFormat(header.format));
             FUZZ_CHECK(header.profileBytes >= 0 && header.profileBytes <= maxProfileBytes);
             FUZZ_CHECK(header.warningBytes >= 0 && header.warningBytes <= maxTextBytes);
+            FUZZ_CHECK(!header.damage || (header.damage->rowsRead >= -1 && header.damage->rowsRead <= header.height));
         }
         break;
     }
@@ -43,6 +44,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     case Kind::Rows:
         FUZZ_CHECK(rowsOf(message).size() == message.size() - 8);
         break;
+    case Kind::RowsEnd: {
+        RowsEnd end;
+        const qint64 height = 1000;
+        if (parseRowsEnd(message, height, end)) {
+            FUZZ_CHECK(!end.damage || (end.damage->rowsRead >= -1 && end.damage->rowsRead <= height));
+            FUZZ_CHECK(end.warning.toUtf8().size() <= 3 * maxTextBytes);
+        }
+        break;
+    }
     case Kind::Invalid:
         break;
     }

@@ -128,6 +128,15 @@ bool sendJob(int socket, const forkwire::Job &job, const std::vector<char> &requ
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     const rlimit noCore{0, 0};
     ::setrlimit(RLIMIT_CORE, &noCore);
+    // A child writes no files, but the memory files it answers in count against the file-size
+    // limit (ulimit -f) of whoever started us: as far as it may, it is lifted, and beyond it a
+    // memory file that cannot grow is an error the child answers, not a signal that kills it.
+    rlimit fileSize{};
+    if (::getrlimit(RLIMIT_FSIZE, &fileSize) == 0 && fileSize.rlim_cur != fileSize.rlim_max) {
+        fileSize.rlim_cur = fileSize.rlim_max;
+        ::setrlimit(RLIMIT_FSIZE, &fileSize);
+    }
+    ::signal(SIGXFSZ, SIG_IGN);
 
     forkwire::Job job{};
     std::vector<char> request;

@@ -331,7 +331,13 @@ std::unique_ptr<HelperJob> HelperService::start(int file, QByteArrayView request
     const qint64 deadline = nowMs() + (limits.wallMilliseconds > 0 ? limits.wallMilliseconds : 24 * 3600 * 1000);
     {
         const std::lock_guard lock(m_mutex);
-        // A server that has gone (stopped from outside, or crashed) is started again, once.
+        // A server that has gone (stopped from outside, or crashed) is started again, once. One
+        // seen to have ended is not sent the job at all: a child it forked just before its end
+        // may still hold its end of the socket for a moment, and take the job down with it.
+        if (m_pid > 0 && ::waitpid(pid_t(m_pid), nullptr, WNOHANG) == pid_t(m_pid)) {
+            m_control.reset();
+            m_pid = 0;
+        }
         for (int attempt = 0;; ++attempt) {
             if (m_pid <= 0)
                 startServer();

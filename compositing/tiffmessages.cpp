@@ -1,4 +1,4 @@
-#include "decoder/tiffmessages.h"
+#include "compositing/tiffmessages.h"
 
 #include <tiffio.h>
 
