@@ -52,7 +52,8 @@ TEST(Packaging, BashCompletionOffersWhatEachCommandAccepts)
 {
     EXPECT_EQ(completions({}, QString()), QStringList({"--help", "--version", "-h", "batch", "compose", "video"}));
     const QStringList pictureOptions{"--help", "--keep-alpha", "--output", "--transparency", "--x", "--y", "--zoom", "-h", "-o"};
-    EXPECT_EQ(completions({QStringLiteral("compose")}, QStringLiteral("-")), pictureOptions);
+    EXPECT_EQ(completions({QStringLiteral("compose")}, QStringLiteral("-")),
+              QStringList({"--help", "--keep-alpha", "--output", "--quality", "--transparency", "--x", "--y", "--zoom", "-h", "-o"}));
     EXPECT_EQ(completions({QStringLiteral("video"), QStringLiteral("a.png")}, QStringLiteral("-")), pictureOptions);
     // No batch option and no word of the help's prose ("--name=value") after compose.
     EXPECT_EQ(completions({QStringLiteral("compose")}, QStringLiteral("--s")), QStringList{});
