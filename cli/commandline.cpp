@@ -16,6 +16,21 @@ constexpr SliderOption sliderOptions[] = {
     {"--y", 0, 99, &SliderPositions::y},
 };
 
+// The video's own options with a number, checked as the sliders are (the field is unused).
+constexpr SliderOption shapeOptions[] = {
+    {"--width", 1, 16384, &SliderPositions::zoom},
+    {"--quality", 0, 100, &SliderPositions::zoom},
+};
+
+const SliderOption *findShapeOption(const QString &name)
+{
+    for (const SliderOption &option : shapeOptions) {
+        if (name == QLatin1String(option.name))
+            return &option;
+    }
+    return nullptr;
+}
+
 [[noreturn]] void usageError(const QString &message) { throw UsageError(message.toStdString()); }
 
 } // namespace
@@ -127,14 +142,23 @@ CliRequest parseCommandLine(const QStringList &arguments)
         }
         if (argument.startsWith(QLatin1String("--keep-alpha=")))
             usageError(Translate(QStringLiteral("--keep-alpha takes no value")));
+        if (argument == QLatin1String("--play-once")) {
+            request.shape.playOnce = true;
+            continue;
+        }
+        if (argument.startsWith(QLatin1String("--play-once=")))
+            usageError(Translate(QStringLiteral("--play-once takes no value")));
 
         const auto isOutputName = [](const QString &name) {
             return name == QLatin1String("-o") || name == QLatin1String("--output");
         };
         const auto [name, value] = takeOptionWithValue(arguments, i, [&](const QString &candidate) {
-            return isOutputName(candidate) || findSliderOption(candidate);
+            return isOutputName(candidate) || findSliderOption(candidate) || findShapeOption(candidate);
         });
-        if (isOutputName(name)) {
+        if (const SliderOption *shape = findShapeOption(name)) {
+            const int number = sliderValue(*shape, value);
+            (name == QLatin1String("--width") ? request.shape.width : request.shape.quality) = number;
+        } else if (isOutputName(name)) {
             if (value.isEmpty())
                 usageError(Translate(QStringLiteral("%1 needs a file name")).arg(name));
             request.output = value;
@@ -150,6 +174,8 @@ CliRequest parseCommandLine(const QStringList &arguments)
     request.overlay = pictures.at(1);
     if (request.output.isEmpty())
         usageError(Translate(QStringLiteral("the output file is missing: give it with -o OUT")));
+    if (request.command == CliCommand::Compose && (request.shape.width > 0 || request.shape.playOnce || request.shape.quality != 90))
+        usageError(Translate(QStringLiteral("--width, --play-once and --quality are for the video command")));
     // Caught here, before any picture is read: the picture writer knows only these formats.
     if (request.command == CliCommand::Compose && exportFormatForFileName(request.output).isEmpty())
         usageError(Translate(QStringLiteral("-o: \"%1\" must end in .png, .jpg, .jpeg, .bmp, .tif or .tiff"))
@@ -164,7 +190,7 @@ QString helpText()
         "  zentrova-cli compose BASE OVERLAY -o OUT [--transparency T] [--zoom Z] [--x X] [--y Y]\n"
         "                       [--keep-alpha]\n"
         "  zentrova-cli video   BASE OVERLAY -o OUT [--transparency T] [--zoom Z] [--x X] [--y Y]\n"
-        "                       [--keep-alpha]\n"
+        "                       [--keep-alpha] [--width W] [--play-once] [--quality Q]\n"
         "  zentrova-cli batch   MANIFEST [-j N] [--skip-existing] [--report FILE] [--shard K/N] ...\n"
         "  zentrova-cli --help | --version\n"
         "\n"
@@ -176,7 +202,9 @@ QString helpText()
         "  video    Writes a fade-in video to OUT: the overlay fades in from transparency 250 down to T,\n"
         "           one frame per step, 20 frames a second, encoded by ffmpeg (the one beside this\n"
         "           program, otherwise the one on the search path). OUT ending in .webm gets VP8 with\n"
-        "           Vorbis, any other name MPEG-4 in the container its extension names.\n"
+        "           Vorbis, any other name MPEG-4 in the container its extension names. OUT ending in\n"
+        "           .gif, .webp or .apng gets an animated picture of the same frames at the same rate\n"
+        "           (GIF with a palette made for each frame, lossy WebP, lossless APNG) that loops.\n"
         "\n"
         "Options:\n"
         "  -o, --output OUT    The file to write; an existing file is replaced once the new one is\n"
@@ -192,6 +220,11 @@ QString helpText()
         "                      the share the transparency gives the overlay, so a logo's clear\n"
         "                      background leaves the base as it is. Without it the overlay is drawn\n"
         "                      over white first, like the base.\n"
+        "  --width W           video: scales every frame to W pixels wide, keeping the aspect ratio\n"
+        "                      (Lanczos; videos take an even width and height). Default: the base\n"
+        "                      picture's width.\n"
+        "  --play-once         video: an animation plays once and stays on its last frame.\n"
+        "  --quality Q         video: WebP quality, 0 to 100; 100 is lossless. Default 90.\n"
         "  -h, --help          Shows this text.\n"
         "  --version           Shows the product and its version.\n"
         "Options may also be written --name=value; \"--\" ends the options.\n"
