@@ -73,6 +73,6 @@ int inputFramesEncoded(int outputFrames, int frameCount)
         return 0;
     // Video frame k (from 0) stands at k / 25 s and shows the input frame of that moment, k × 40 ÷ 50
     // rounded down; the repeats at the end can count past the input, which the total caps.
-    const qint64 lastShown = qint64(outputFrames - 1) * 1000 / (qint64(outputFramesPerSecond) * frameDurationMs);
+    const qint64 lastShown = qint64(outputFrames - 1) * 1000 / (qint64(outputFramesPerSecond) * frameDurationMsValue);
     return int(std::min<qint64>(lastShown + 1, frameCount));
 }
