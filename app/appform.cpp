@@ -391,6 +391,7 @@ void TAppForm::ShowLoadedImage1(const QString &imageFilename, LoadedPicture pict
     Resetle();
     m_composer.setBase(std::move(picture.composed));
     ui->Image1->setPicture(picture.picture, picture.displayCopy);
+    showLoadWarning(picture.warning);
     m_remembered.rememberPicture(imageFilename);
     ui->Label1->setText(imageFilename);
     ui->Label1->setToolTip(imageFilename);
@@ -410,12 +411,20 @@ void TAppForm::ShowLoadedImage2(const QString &imageFilename, LoadedPicture pict
     Resetle();
     m_composer.setOverlay(std::move(picture.composed));
     ui->Image2->setPicture(picture.picture, picture.displayCopy);
+    showLoadWarning(picture.warning);
     m_remembered.rememberPicture(imageFilename);
     ui->Label2->setText(imageFilename);
     ui->Label2->setToolTip(imageFilename);
     ui->Label2->adjustSize();
     m_zoomFactor = 1;
     AlphaBlendYap();
+}
+
+void TAppForm::showLoadWarning(const QString &warning)
+{
+    // A damaged file loads all the same; the status line says how much of it is real.
+    if (!warning.isEmpty())
+        setStatusText(warning);
 }
 
 void TAppForm::dragEnterEvent(QDragEnterEvent *event)
@@ -491,7 +500,8 @@ void TAppForm::ExporttoImage1Click()
     const QImage preview = previewPicture();
     if (preview.isNull())
         throw std::runtime_error(
-            Translate(QStringLiteral("There is no preview to export: the two pictures do not overlap at these settings")).toStdString());
+            PreviewComposer::noPreviewMessage(m_composer.base().size(), m_composer.overlay().size(), sliderPositions(), m_zoomFactor)
+                .toStdString());
 
     Prompts::FileDialogOptions options;
     options.title = Translate(QStringLiteral("Export to Image"));

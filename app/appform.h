@@ -113,6 +113,7 @@ private:
     // The rest of LoadImage1 and LoadImage2, for a picture that has loaded completely.
     void ShowLoadedImage1(const QString &imageFilename, LoadedPicture picture);
     void ShowLoadedImage2(const QString &imageFilename, LoadedPicture picture);
+    void showLoadWarning(const QString &warning);
     // Turns off the sliders and the commands that load pictures or export while an export is running.
     void setExportCommandsEnabled(bool enabled);
 

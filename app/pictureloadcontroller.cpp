@@ -17,9 +17,9 @@
 #include <algorithm>
 #include <thread>
 
-QImage LoadPictureInThisProcess(const QString &fileName, std::stop_token)
+DecodedPicture LoadPictureInThisProcess(const QString &fileName, std::stop_token)
 {
-    return LoadPicture(fileName);
+    return LoadPictureWithWarning(fileName);
 }
 
 namespace {
@@ -40,7 +40,6 @@ LoadedPicture readyForTheWindow(QImage picture, PictureSlot slot, bool keepOverl
 struct PictureLoadController::Worker {
     quint64 id = 0;
     PictureSlot slot = PictureSlot::Base;
-    QString fileName;
     std::jthread thread;
 };
 
@@ -97,7 +96,6 @@ void PictureLoadController::load(PictureSlot which, const QString &fileName)
     auto worker = std::make_unique<Worker>();
     worker->id = ++m_lastWorkerId;
     worker->slot = which;
-    worker->fileName = fileName;
     const QWidget *box = m_boxes[size_t(which)];
     const QSize boxSize = box ? box->size() : QSize();
     const qreal ratio = box ? box->devicePixelRatioF() : 1.0;
@@ -106,9 +104,11 @@ void PictureLoadController::load(PictureSlot which, const QString &fileName)
                                    ratio](std::stop_token abandoned) {
         Outcome outcome;
         try {
-            QImage picture = load(fileName, abandoned);
-            if (!abandoned.stop_requested())
-                outcome.loaded = readyForTheWindow(std::move(picture), which, keepOverlayAlpha, boxSize, ratio);
+            DecodedPicture decoded = load(fileName, abandoned);
+            if (!abandoned.stop_requested()) {
+                outcome.loaded = readyForTheWindow(std::move(decoded.picture), which, keepOverlayAlpha, boxSize, ratio);
+                outcome.loaded.warning = std::move(decoded.warning);
+            }
         } catch (...) {
             outcome.error = std::current_exception();
         }

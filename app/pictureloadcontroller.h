@@ -4,6 +4,7 @@
 // cursor over its picture box); a newer load of the same picture, or Escape, abandons it. Only a
 // load that succeeds replaces a picture; one that fails reaches the error box.
 
+#include "compositing/pictureloader.h"
 #include "compositing/previewcomposer.h"
 
 #include <QImage>
@@ -26,13 +27,14 @@ class QTimer;
 class QWidget;
 
 // Reads one picture file and blocks until it has; runs on a worker thread of its own. Throws with
-// the message the error box shows. Once abandoned is requested its result is dropped, whatever it
-// is, so a loader that can stop early should: a decoder in a process of its own can be ended.
-using PictureLoadFunction = std::function<QImage(const QString &fileName, std::stop_token abandoned)>;
+// the message the error box shows; a warning beside the picture goes to the status line. Once
+// abandoned is requested its result is dropped, whatever it is, so a loader that can stop early
+// should: a decoder in a process of its own can be ended.
+using PictureLoadFunction = std::function<DecodedPicture(const QString &fileName, std::stop_token abandoned)>;
 
-// LoadPicture in this process. It cannot stop early: an abandoned load runs to its end on its
-// thread, unseen, and what it made is freed there.
-QImage LoadPictureInThisProcess(const QString &fileName, std::stop_token abandoned);
+// LoadPictureWithWarning in this process. It cannot stop early: an abandoned load runs to its end
+// on its thread, unseen, and what it made is dropped.
+DecodedPicture LoadPictureInThisProcess(const QString &fileName, std::stop_token abandoned);
 
 enum class PictureSlot { Base, Overlay }; // Image #1, Image #2
 
@@ -42,6 +44,7 @@ struct LoadedPicture {
     QImage picture;           // as loaded
     ComposerPicture composed; // for the composer
     QImage displayCopy;       // for its box, at the size the box had when the load started
+    QString warning;          // the loader's, for a damaged file that loaded all the same
 };
 
 class PictureLoadController : public QObject

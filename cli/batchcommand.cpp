@@ -8,6 +8,7 @@
 #include "cli/batchrun.h"
 #include "cli/clirunner.h"
 #include "cli/commandline.h"
+#include "cli/helptext.h"
 #include "platform/interruption.h"
 #include "platform/terminal.h"
 

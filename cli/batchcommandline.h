@@ -22,5 +22,3 @@ struct BatchOptions {
 // arguments come after the word "batch". Throws UsageError.
 BatchOptions parseBatchCommandLine(const QStringList &arguments);
 
-// The batch's part of --help.
-QString batchHelpText();

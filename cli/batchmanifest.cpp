@@ -1,6 +1,7 @@
 #include "cli/batchmanifest.h"
 
 #include "base/translate.h"
+#include "cli/messagevalue.h"
 #include "compositing/graphicsaver.h"
 
 #include <QStringDecoder>
@@ -56,9 +57,9 @@ BatchManifest::BatchManifest(const QString &fileName, const SliderPositions &def
         if (!column)
             fail(m_recordLine, int(i + 1),
                  Translate(QStringLiteral("unknown column \"%1\": use base, overlay, output, transparency, zoom, x, y or kind"))
-                     .arg(header.at(i)));
+                     .arg(valueForMessage(header.at(i))));
         if (seen[size_t(*column)])
-            fail(m_recordLine, int(i + 1), Translate(QStringLiteral("the column \"%1\" is named twice")).arg(name));
+            fail(m_recordLine, int(i + 1), Translate(QStringLiteral("the column \"%1\" is named twice")).arg(valueForMessage(name)));
         seen[size_t(*column)] = true;
         m_columns.push_back(*column);
         m_names.append(name);
@@ -110,7 +111,7 @@ bool BatchManifest::next(BatchRow &row)
             else if (trimmed.compare(QLatin1String("video"), Qt::CaseInsensitive) == 0)
                 request.command = CliCommand::Video;
             else
-                fail(m_recordLine, column, Translate(QStringLiteral("the kind is picture or video, not \"%1\"")).arg(cell));
+                fail(m_recordLine, column, Translate(QStringLiteral("the kind is picture or video, not \"%1\"")).arg(valueForMessage(cell)));
             break;
         default: {
             // An empty cell takes the default, as a missing column does.
@@ -123,7 +124,7 @@ bool BatchManifest::next(BatchRow &row)
                      Translate(QStringLiteral("takes a whole number from %1 to %2, not \"%3\""))
                          .arg(option->minimum)
                          .arg(option->maximum)
-                         .arg(cell));
+                         .arg(valueForMessage(cell)));
             request.sliders.*(option->field) = *value;
         }
         }
@@ -132,7 +133,7 @@ bool BatchManifest::next(BatchRow &row)
     if (request.command == CliCommand::Compose && exportFormatForFileName(request.output).isEmpty())
         fail(m_recordLine, outputColumn,
              Translate(QStringLiteral("\"%1\" must end in .png, .jpg, .jpeg, .bmp, .tif or .tiff, or the kind must be video"))
-                 .arg(fields.at(outputColumn - 1)));
+                 .arg(valueForMessage(fields.at(outputColumn - 1))));
     return true;
 }
 
@@ -216,6 +217,11 @@ QString BatchManifest::path(const QString &cell, int column) const
 {
     if (cell.isEmpty())
         fail(m_recordLine, column, Translate(QStringLiteral("the file name is empty")));
+    if (QFile::encodeName(m_folder.filePath(cell)).size() >= maximumPathBytes)
+        fail(m_recordLine, column,
+             Translate(QStringLiteral("the file name \"%1\" is longer than any the system takes (%2 bytes)"))
+                 .arg(valueForMessage(cell))
+                 .arg(maximumPathBytes - 1));
     // Relative names are the manifest's, wherever the batch is started from.
     return m_folder.filePath(cell);
 }

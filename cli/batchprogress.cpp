@@ -54,10 +54,14 @@ void BatchProgress::rowFinished(const BatchRowResult &result)
         ++m_interrupted;
         break;
     }
-    if (result.status == BatchRowStatus::Failed) {
-        // On a line of its own, above the progress line, which is drawn again below it.
-        put(m_terminal, (m_lineOpen ? QStringLiteral("\r\x1b[K") : QString())
-                            + Translate(QStringLiteral("zentrova-cli: line %1: %2\n")).arg(result.line).arg(result.message));
+    // Each on a line of its own, above the progress line, which is drawn again below them.
+    QString lines;
+    for (const QString &warning : result.warnings)
+        lines += Translate(QStringLiteral("zentrova-cli: line %1: warning: %2\n")).arg(result.line).arg(warning);
+    if (result.status == BatchRowStatus::Failed)
+        lines += Translate(QStringLiteral("zentrova-cli: line %1: %2\n")).arg(result.line).arg(result.message);
+    if (!lines.isEmpty()) {
+        put(m_terminal, (m_lineOpen ? QStringLiteral("\r\x1b[K") : QString()) + lines);
         m_lineOpen = false;
         m_lastDraw = -1;
     }

@@ -1,6 +1,7 @@
 #pragma once
-// What a batch tells the person running it: each failed row as it happens, a progress line on a
-// terminal (rows done, failed and in all, rows a second, time left) and a summary at the end.
+// What a batch tells the person running it: each failed row and each warning as it happens, a
+// progress line on a terminal (rows done, failed and in all, rows a second, time left) and a
+// summary at the end.
 
 #include "cli/batchrowresult.h"
 #include "cli/batchshard.h"

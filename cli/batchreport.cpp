@@ -2,6 +2,7 @@
 
 #include "base/translate.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -47,6 +48,7 @@ void BatchReport::write(const BatchRowResult &result)
         {QStringLiteral("output"), result.output},
         {QStringLiteral("status"), statusName(result.status)},
         {QStringLiteral("message"), result.message},
+        {QStringLiteral("warnings"), QJsonArray::fromStringList(result.warnings)},
         {QStringLiteral("seconds"), result.seconds},
     };
     // Flushed line by line: whoever reads the report meanwhile, or after a crash, sees whole lines.

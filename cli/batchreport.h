@@ -1,6 +1,6 @@
 #pragma once
 // The report of a batch: one JSON object per row on a line of its own (row, line, output, status,
-// message, seconds), written as the rows finish, so an interrupted run leaves its report so far.
+// message, warnings, seconds), written as the rows finish, so an interrupted run leaves its report so far.
 
 #include "cli/batchrowresult.h"
 

@@ -2,6 +2,7 @@
 // What became of one row of a batch: the report's line and the progress line's tally.
 
 #include <QString>
+#include <QStringList>
 
 enum class BatchRowStatus { Done, Skipped, Failed, Interrupted };
 
@@ -11,5 +12,6 @@ struct BatchRowResult {
     QString output;
     BatchRowStatus status = BatchRowStatus::Done;
     QString message;     // why it failed, or why it was skipped
+    QStringList warnings; // what a person should know about a row made all the same (a damaged picture)
     double seconds = 0;
 };

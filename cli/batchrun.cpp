@@ -31,13 +31,14 @@ BatchRowResult MakeBatchRow(const BatchRow &row, bool skipExisting)
         result.message = Translate(QStringLiteral("the output exists"));
         return result;
     }
+    const CliWarnings warn = [&result](const QString &warning) { result.warnings.append(warning); };
     try {
         if (row.request.command == CliCommand::Video) {
             // Silent: one progress line for the whole batch, not one per video.
             VideoProgress progress(false, stderr);
-            RunVideoCommand(row.request, progress);
+            RunVideoCommand(row.request, progress, warn);
         } else {
-            RunComposeCommand(row.request);
+            RunComposeCommand(row.request, warn);
         }
         result.status = BatchRowStatus::Done;
     } catch (const Interrupted &) {

@@ -5,6 +5,7 @@
 #include "cli/batchcommand.h"
 #include "cli/clipictures.h"
 #include "cli/commandline.h"
+#include "cli/helptext.h"
 #include "cli/composecommand.h"
 #include "cli/videocommand.h"
 #include "cli/videoprogress.h"
@@ -28,6 +29,11 @@ void printError(const QString &message)
     print(stderr, QStringLiteral("zentrova-cli: ") + message + QLatin1Char('\n'));
 }
 
+void printWarning(const QString &warning)
+{
+    print(stderr, Translate(QStringLiteral("zentrova-cli: warning: %1\n")).arg(warning));
+}
+
 int runRequest(const CliRequest &request)
 {
     switch (request.command) {
@@ -40,12 +46,12 @@ int runRequest(const CliRequest &request)
         break;
     }
     case CliCommand::Compose:
-        RunComposeCommand(request);
+        RunComposeCommand(request, printWarning);
         break;
     case CliCommand::Video: {
         // Progress only for a person watching; scripts and logs get errors alone.
         VideoProgress progress(standardErrorIsTerminal(), stderr);
-        RunVideoCommand(request, progress);
+        RunVideoCommand(request, progress, printWarning);
         break;
     }
     }

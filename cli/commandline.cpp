@@ -1,10 +1,14 @@
 #include "cli/commandline.h"
 
 #include "base/translate.h"
-#include "cli/batchcommandline.h"
+#include "cli/clioptions.h"
+#include "cli/messagevalue.h"
 #include "compositing/graphicsaver.h"
 
+#include <QFile>
 #include <QRegularExpression>
+
+#include <stdexcept>
 
 namespace {
 
@@ -32,6 +36,16 @@ const SliderOption *findShapeOption(const QString &name)
 }
 
 [[noreturn]] void usageError(const QString &message) { throw UsageError(message.toStdString()); }
+
+// "compose, video or batch"
+QString commandNames()
+{
+    QStringList names;
+    for (const CliCommandSyntax &command : cliCommands())
+        names.append(QLatin1String(command.name));
+    const QString last = names.takeLast();
+    return names.join(QStringLiteral(", ")) + Translate(QStringLiteral(" or ")) + last;
+}
 
 } // namespace
 
@@ -65,8 +79,20 @@ int sliderValue(const SliderOption &option, const QString &text)
                        .arg(QLatin1String(option.name))
                        .arg(option.minimum)
                        .arg(option.maximum)
-                       .arg(text));
+                       .arg(valueForMessage(text)));
     return *value;
+}
+
+QString takeSwitch(const CliCommandSyntax &syntax, const QString &argument)
+{
+    const qsizetype equals = argument.indexOf(QLatin1Char('='));
+    const QString name = argument.startsWith(QLatin1String("--")) && equals > 0 ? argument.left(equals) : argument;
+    const CliOption *option = syntax.find(name);
+    if (!option || option->takesValue())
+        return {};
+    if (name != argument)
+        usageError(Translate(QStringLiteral("%1 takes no value")).arg(name));
+    return QLatin1String(option->longName);
 }
 
 OptionWithValue takeOptionWithValue(const QStringList &arguments, qsizetype &i,
@@ -86,7 +112,7 @@ OptionWithValue takeOptionWithValue(const QStringList &arguments, qsizetype &i,
         hasValue = true;
     }
     if (!isKnown(option.name))
-        usageError(Translate(QStringLiteral("unknown option \"%1\"")).arg(option.name));
+        usageError(Translate(QStringLiteral("unknown option \"%1\"")).arg(valueForMessage(option.name)));
     if (!hasValue) {
         if (i + 1 >= arguments.size())
             usageError(Translate(QStringLiteral("%1 needs a value")).arg(option.name));
@@ -112,7 +138,7 @@ CliRequest parseCommandLine(const QStringList &arguments)
     const QString command = arguments.constFirst();
     if (command == QLatin1String("--version")) {
         if (arguments.size() > 1)
-            usageError(Translate(QStringLiteral("--version takes nothing else, not \"%1\"")).arg(arguments.at(1)));
+            usageError(Translate(QStringLiteral("--version takes nothing else, not \"%1\"")).arg(valueForMessage(arguments.at(1))));
         request.command = CliCommand::Version;
         return request;
     }
@@ -121,8 +147,9 @@ CliRequest parseCommandLine(const QStringList &arguments)
     else if (command == QLatin1String("video"))
         request.command = CliCommand::Video;
     else
-        usageError(Translate(QStringLiteral("unknown command \"%1\": use compose, video or batch")).arg(command));
+        usageError(Translate(QStringLiteral("unknown command \"%1\": use %2")).arg(valueForMessage(command), commandNames()));
 
+    const CliCommandSyntax &syntax = *findCliCommand(command);
     QStringList pictures;
     bool optionsEnded = false;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
@@ -135,36 +162,36 @@ CliRequest parseCommandLine(const QStringList &arguments)
             optionsEnded = true;
             continue;
         }
-
-        if (argument == QLatin1String("--keep-alpha")) {
+        const QString optionName = argument.section(QLatin1Char('='), 0, 0);
+        if (!syntax.find(optionName) && findCliCommand(QStringLiteral("video"))->find(optionName))
+            usageError(Translate(QStringLiteral("%1 is for the video command")).arg(optionName));
+        const QString switchName = takeSwitch(syntax, argument);
+        if (switchName == QLatin1String("--keep-alpha")) {
             request.keepOverlayAlpha = true;
             continue;
         }
-        if (argument.startsWith(QLatin1String("--keep-alpha=")))
-            usageError(Translate(QStringLiteral("--keep-alpha takes no value")));
-        if (argument == QLatin1String("--play-once")) {
+        if (switchName == QLatin1String("--play-once")) {
             request.shape.playOnce = true;
             continue;
         }
-        if (argument.startsWith(QLatin1String("--play-once=")))
-            usageError(Translate(QStringLiteral("--play-once takes no value")));
+        if (!switchName.isEmpty())
+            throw std::logic_error("no handling for " + switchName.toStdString());
 
-        const auto isOutputName = [](const QString &name) {
-            return name == QLatin1String("-o") || name == QLatin1String("--output");
-        };
         const auto [name, value] = takeOptionWithValue(arguments, i, [&](const QString &candidate) {
-            return isOutputName(candidate) || findSliderOption(candidate) || findShapeOption(candidate);
+            const CliOption *option = syntax.find(candidate);
+            return option && option->takesValue();
         });
-        if (const SliderOption *shape = findShapeOption(name)) {
-            const int number = sliderValue(*shape, value);
-            (name == QLatin1String("--width") ? request.shape.width : request.shape.quality) = number;
-        } else if (isOutputName(name)) {
+        const QString longName = QLatin1String(syntax.find(name)->longName);
+        if (longName == QLatin1String("--output")) {
             if (value.isEmpty())
                 usageError(Translate(QStringLiteral("%1 needs a file name")).arg(name));
             request.output = value;
-        } else {
-            const SliderOption *slider = findSliderOption(name);
+        } else if (const SliderOption *slider = findSliderOption(longName)) {
             request.sliders.*(slider->field) = sliderValue(*slider, value);
+        } else if (const SliderOption *shape = findShapeOption(longName)) {
+            (longName == QLatin1String("--width") ? request.shape.width : request.shape.quality) = sliderValue(*shape, value);
+        } else {
+            throw std::logic_error("no handling for " + longName.toStdString());
         }
     }
 
@@ -174,68 +201,15 @@ CliRequest parseCommandLine(const QStringList &arguments)
     request.overlay = pictures.at(1);
     if (request.output.isEmpty())
         usageError(Translate(QStringLiteral("the output file is missing: give it with -o OUT")));
-    if (request.command == CliCommand::Compose && (request.shape.width > 0 || request.shape.playOnce || request.shape.quality != 90))
-        usageError(Translate(QStringLiteral("--width, --play-once and --quality are for the video command")));
+    for (const QString &name : {request.base, request.overlay, request.output}) {
+        if (QFile::encodeName(name).size() >= maximumPathBytes)
+            usageError(Translate(QStringLiteral("the file name \"%1\" is longer than any the system takes (%2 bytes)"))
+                           .arg(valueForMessage(name))
+                           .arg(maximumPathBytes - 1));
+    }
     // Caught here, before any picture is read: the picture writer knows only these formats.
     if (request.command == CliCommand::Compose && exportFormatForFileName(request.output).isEmpty())
         usageError(Translate(QStringLiteral("-o: \"%1\" must end in .png, .jpg, .jpeg, .bmp, .tif or .tiff"))
-                       .arg(request.output));
+                       .arg(valueForMessage(request.output)));
     return request;
-}
-
-QString helpText()
-{
-    return Translate(QStringLiteral(
-        "Usage:\n"
-        "  zentrova-cli compose BASE OVERLAY -o OUT [--transparency T] [--zoom Z] [--x X] [--y Y]\n"
-        "                       [--keep-alpha]\n"
-        "  zentrova-cli video   BASE OVERLAY -o OUT [--transparency T] [--zoom Z] [--x X] [--y Y]\n"
-        "                       [--keep-alpha] [--width W] [--play-once] [--quality Q]\n"
-        "  zentrova-cli batch   MANIFEST [-j N] [--skip-existing] [--report FILE] [--shard K/N] ...\n"
-        "  zentrova-cli --help | --version\n"
-        "\n"
-        "Lays the picture OVERLAY over the picture BASE, as Zentrova's four sliders do, without a window.\n"
-        "\n"
-        "Commands:\n"
-        "  compose  Writes the blended picture to OUT, at the base picture's size. The format follows\n"
-        "           OUT's extension: .png, .jpg or .jpeg (quality 90), .bmp, .tif or .tiff.\n"
-        "  video    Writes a fade-in video to OUT: the overlay fades in from transparency 250 down to T,\n"
-        "           one frame per step, 20 frames a second, encoded by ffmpeg (the one beside this\n"
-        "           program, otherwise the one on the search path). OUT ending in .webm gets VP8 with\n"
-        "           Vorbis, any other name MPEG-4 in the container its extension names. OUT ending in\n"
-        "           .gif, .webp or .apng gets an animated picture of the same frames at the same rate\n"
-        "           (GIF with a palette made for each frame, lossy WebP, lossless APNG) that loops.\n"
-        "\n"
-        "Options:\n"
-        "  -o, --output OUT    The file to write; an existing file is replaced once the new one is\n"
-        "                      complete. Required.\n"
-        "  --transparency T    Weight of the base picture in 256ths, 0 to 250: 0 shows the overlay\n"
-        "                      alone where it lies. Default 125.\n"
-        "  --zoom Z            Size of the overlay in percent of its own size, 1 to 1000. Default 100.\n"
-        "  --x X               Left edge of the overlay in percent of the base picture's width,\n"
-        "                      0 to 99. Default 0.\n"
-        "  --y Y               Top edge of the overlay in percent of the base picture's height,\n"
-        "                      0 to 99. Default 0.\n"
-        "  --keep-alpha        Keeps the overlay's own transparency: a pixel of alpha A takes A/255 of\n"
-        "                      the share the transparency gives the overlay, so a logo's clear\n"
-        "                      background leaves the base as it is. Without it the overlay is drawn\n"
-        "                      over white first, like the base.\n"
-        "  --width W           video: scales every frame to W pixels wide, keeping the aspect ratio\n"
-        "                      (Lanczos; videos take an even width and height). Default: the base\n"
-        "                      picture's width.\n"
-        "  --play-once         video: an animation plays once and stays on its last frame.\n"
-        "  --quality Q         video: WebP quality, 0 to 100; 100 is lossless. Default 90.\n"
-        "  -h, --help          Shows this text.\n"
-        "  --version           Shows the product and its version.\n"
-        "Options may also be written --name=value; \"--\" ends the options.\n"
-        "\n"
-        "Pictures are read by their extension: .gif, .png, .jpg, .jpeg, .bmp, .ico, .emf, .wmf,\n"
-        ".tif and .tiff. Transparent parts are drawn over white (the overlay's only without --keep-alpha);\n"
-        "photos are turned upright by their orientation tag.\n"
-        "\n"
-        "The video shows its progress when standard error is a terminal and is otherwise silent\n"
-        "unless something fails. Ctrl-C stops it and removes its frames and the unfinished video.\n"
-        "\n"
-        "Exit status: 0 done, 1 failed (the message says what failed and names the file),\n"
-        "2 the command line is wrong.\n")) + QLatin1Char('\n') + batchHelpText();
 }

@@ -56,8 +56,10 @@ struct OptionWithValue {
 OptionWithValue takeOptionWithValue(const QStringList &arguments, qsizetype &i,
                                     const std::function<bool(const QString &)> &isKnown, const QString &attached = {});
 
+// The long name of the option without a value that argument is for syntax's command ("--keep-alpha"),
+// or an empty text when it is no such option. Throws UsageError for one written with a value.
+struct CliCommandSyntax;
+QString takeSwitch(const CliCommandSyntax &syntax, const QString &argument);
+
 // arguments come without the program's name. Throws UsageError.
 CliRequest parseCommandLine(const QStringList &arguments);
-
-// The text of --help.
-QString helpText();

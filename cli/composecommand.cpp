@@ -5,9 +5,9 @@
 
 #include <utility>
 
-void RunComposeCommand(const CliRequest &request)
+void RunComposeCommand(const CliRequest &request, const CliWarnings &warn)
 {
-    QImage preview = CliPictures::composeOnce(request);
+    QImage preview = CliPictures::composeOnce(request, warn);
     stopIfInterrupted();
     SaveGraphicAs(std::move(preview), exportFormatForFileName(request.output), request.output);
 }

@@ -23,9 +23,9 @@ constexpr int encoderLinesShown = 12;
 
 } // namespace
 
-void RunVideoCommand(const CliRequest &request, VideoProgress &progress)
+void RunVideoCommand(const CliRequest &request, VideoProgress &progress, const CliWarnings &warn)
 {
-    const CliPictures pictures(request);
+    const CliPictures pictures(request, warn);
     SliderPositions sliders = request.sliders;
     // Said before any frame is written: no overlap at the last frame means none at any frame.
     QImage current = pictures.compose(sliders);

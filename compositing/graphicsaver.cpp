@@ -3,6 +3,7 @@
 #include "base/translate.h"
 #include "compositing/bmpwriter.h"
 #include "compositing/pngwriter.h"
+#include "compositing/tiffmessages.h"
 #include "platform/replacingfile.h"
 
 #include <QFile>
@@ -118,6 +119,9 @@ void saveGraphic(const QImage &graphic, const QString &format, const QString &fi
             writeWithQt(opaqueCopy(graphic, QImage::Format_RGB888), device, "jpeg", 90);
             break;
         case Format::Tiff:
+            // libtiff would print its own lines about a failed write, naming Qt's placeholder file
+            // "foo"; our message says what failed.
+            CatchTiffMessages();
             writeWithQt(opaqueCopy(graphic, QImage::Format_RGB888), device, "tiff", -1);
             break;
         case Format::None:

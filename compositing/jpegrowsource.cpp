@@ -2,12 +2,14 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <csetjmp>
 #include <cstring>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <jerror.h>
 #include <jpeglib.h>
@@ -18,6 +20,8 @@ struct ErrorManager {
     jpeg_error_mgr base;
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
+    // Set when the data ended before the picture did: the rows handed out until then.
+    std::optional<PictureDamage> damage;
 };
 
 // libjpeg cannot go on: back to the step that called it, with its reason.
@@ -28,9 +32,32 @@ struct ErrorManager {
     std::longjmp(errors->jump, 1);
 }
 
-// Warnings about damaged data (a file cut short reads as grey from there on) do not stop Qt's
-// reader either; nothing is printed.
-void ignoreMessage(j_common_ptr, int) {}
+// Warnings about damaged data do not stop Qt's reader either, and nothing is printed; a file cut
+// short (it reads as grey from there on) is noted, with the rows that came from the file.
+void noteMessage(j_common_ptr info, int level)
+{
+    auto *errors = reinterpret_cast<ErrorManager *>(info->err);
+    if (level >= 0 || info->err->msg_code != JWRN_JPEG_EOF || errors->damage)
+        return;
+    const auto *decompress = reinterpret_cast<j_decompress_ptr>(info);
+    // A progressive picture has every row once its first scan is read; the rest is detail.
+    if (decompress->progressive_mode) {
+        errors->damage = PictureDamage{};
+        return;
+    }
+    // The picture is decoded a band of rows (an iMCU row) at a time, and the data ended in the band
+    // after the ones done. Colours stored at half height are smoothed with the band below, so the
+    // last row of the last whole band is not quite its own.
+    const qint64 bandRows = qint64(decompress->max_v_samp_factor) * decompress->min_DCT_scaled_size;
+    bool smoothedAcrossBands = false;
+    for (int c = 0; c < decompress->num_components; ++c)
+        smoothedAcrossBands = smoothedAcrossBands
+                              || (decompress->do_fancy_upsampling && decompress->comp_info[c].v_samp_factor < decompress->max_v_samp_factor);
+    qint64 rows = qint64(decompress->input_iMCU_row) * bandRows - (smoothedAcrossBands ? 1 : 0);
+    // Rows already handed out came from the file in any case.
+    rows = std::clamp<qint64>(std::max<qint64>(rows, decompress->output_scanline), 0, decompress->output_height);
+    errors->damage = PictureDamage{rows, false};
+}
 
 } // namespace
 
@@ -71,24 +98,47 @@ JpegRowSource::JpegRowSource()
 
 JpegRowSource::~JpegRowSource() = default;
 
-std::unique_ptr<JpegRowSource> JpegRowSource::open(const QString &fileName)
+std::unique_ptr<JpegRowSource> JpegRowSource::open(const QString &fileName, bool anyColours)
 {
     std::unique_ptr<JpegRowSource> source(new JpegRowSource);
     Decoder &d = *source->m_decoder;
     d.file = std::fopen(QFile::encodeName(fileName).constData(), "rbe");
     if (!d.file)
         throw std::runtime_error(qt_error_string(errno).toStdString());
-    return readHeader(std::move(source));
+    return readHeader(std::move(source), anyColours);
+}
+
+std::unique_ptr<JpegRowSource> JpegRowSource::open(const QString &fileName) { return open(fileName, false); }
+
+std::optional<PictureDamage> JpegRowSource::damage() const { return m_decoder->errors.damage; }
+
+std::optional<PictureDamage> JpegRowSource::damageOfFile(const QString &fileName)
+{
+    const std::unique_ptr<JpegRowSource> source = open(fileName, true);
+    if (!source)
+        return std::nullopt;
+    Decoder &d = *source->m_decoder;
+    jpeg_decompress_struct *info = &d.info;
+    if (!d.run([info] { jpeg_start_decompress(info); }))
+        return std::nullopt;
+    d.started = true;
+    std::vector<JSAMPLE> scratch(size_t(info->output_width) * size_t(info->output_components));
+    JSAMPROW row = scratch.data();
+    while (info->output_scanline < info->output_height && !d.errors.damage) {
+        if (!d.run([info, &row] { jpeg_read_scanlines(info, &row, 1); }))
+            break;
+    }
+    return d.errors.damage;
 }
 
 std::unique_ptr<JpegRowSource> JpegRowSource::fromBytes(const QByteArray &bytes)
 {
     std::unique_ptr<JpegRowSource> source(new JpegRowSource);
     source->m_decoder->bytes = bytes;
-    return readHeader(std::move(source));
+    return readHeader(std::move(source), false);
 }
 
-std::unique_ptr<JpegRowSource> JpegRowSource::readHeader(std::unique_ptr<JpegRowSource> source)
+std::unique_ptr<JpegRowSource> JpegRowSource::readHeader(std::unique_ptr<JpegRowSource> source, bool anyColours)
 {
     Decoder &d = *source->m_decoder;
     unsigned char start[3] = {};
@@ -104,7 +154,7 @@ std::unique_ptr<JpegRowSource> JpegRowSource::readHeader(std::unique_ptr<JpegRow
 
     d.info.err = jpeg_std_error(&d.errors.base);
     d.errors.base.error_exit = giveUp;
-    d.errors.base.emit_message = ignoreMessage;
+    d.errors.base.emit_message = noteMessage;
     jpeg_create_decompress(&d.info);
     d.created = true;
     jpeg_decompress_struct *info = &d.info;
@@ -119,6 +169,8 @@ std::unique_ptr<JpegRowSource> JpegRowSource::readHeader(std::unique_ptr<JpegRow
             jpeg_read_header(info, TRUE);
         }))
         return nullptr;
+    if (anyColours)
+        return source;
     // CMYK and YCCK pictures take Qt's own conversion; they go through the loader.
     if (!((d.info.num_components == 3 && d.info.jpeg_color_space != JCS_CMYK && d.info.jpeg_color_space != JCS_YCCK)
           || (d.info.num_components == 1 && d.info.jpeg_color_space == JCS_GRAYSCALE)))

@@ -4,6 +4,7 @@
 #include "compositing/declaredpicturesize.h"
 #include "compositing/jpegrowsource.h"
 #include "compositing/metafilereader.h"
+#include "compositing/picturedamage.h"
 #include "compositing/picturesizepolicy.h"
 #include "compositing/pngreader.h"
 #include "compositing/tiffmessages.h"
@@ -12,7 +13,9 @@
 #include <QFileInfo>
 #include <QImageReader>
 
+#include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -61,7 +64,30 @@ void refuseBeyondSizeBound(const QString &fileName, qint64 width, qint64 height)
         failToLoad(fileName, problem);
 }
 
-QImage readRaster(const QString &fileName, const char *format)
+// A whole JPEG ends with its end marker, so only one that does not is decoded again to count what
+// it holds; the ones with something after the marker (a phone's motion photo) count as whole then.
+bool endsWithJpegEndMarker(QFile &file)
+{
+    return file.size() >= 2 && file.seek(file.size() - 2) && file.read(2) == QByteArray("\xff\xd9", 2);
+}
+
+// What Qt's decoder gave without a word: a file of these kinds that ends early still decodes.
+// turned: the picture was turned upright, so the file's rows are no longer the picture's.
+std::optional<PictureDamage> damageOf(const QString &fileName, QFile &file, const QByteArray &format, bool turned)
+{
+    if (format == "gif")
+        return file.seek(0) ? GifDamage(file) : std::nullopt;
+    if (format == "bmp")
+        return file.seek(0) ? BmpDamage(file) : std::nullopt;
+    if (format != "jpeg" && format != "jpg")
+        return std::nullopt;
+    std::optional<PictureDamage> damage = endsWithJpegEndMarker(file) ? std::nullopt : JpegRowSource::damageOfFile(fileName);
+    if (damage && turned)
+        damage->rowsRead = -1;
+    return damage;
+}
+
+DecodedPicture readRaster(const QString &fileName, const char *format)
 {
     // Opened here, so a missing or unreadable file is reported with the system's reason rather
     // than as something the decoder could not read.
@@ -77,7 +103,7 @@ QImage readRaster(const QString &fileName, const char *format)
     // complaints on the terminal by itself.
     if (qstrcmp(format, "png") == 0 || (format == nullptr && HasPngSignature(file.peek(8)))) {
         try {
-            return readPngPicture(file);
+            return {readPngPicture(file), {}};
         } catch (const std::runtime_error &error) {
             failToLoad(fileName, QString::fromUtf8(error.what()));
         }
@@ -110,7 +136,9 @@ QImage readRaster(const QString &fileName, const char *format)
     }
     // A decoder that gave no size in advance is held to the same bound afterwards.
     refuseBeyondSizeBound(fileName, image.width(), image.height());
-    return image;
+    const std::optional<PictureDamage> damage = damageOf(fileName, file, format ? QByteArray(format) : reader.format(),
+                                                        reader.transformation() != QImageIOHandler::TransformationNone);
+    return {std::move(image), damage ? PictureDamageWarning(fileName, *damage) : QString()};
 }
 
 // Far beyond any real drawing; the file is read whole and handed on to the metafile reader.
@@ -131,11 +159,11 @@ QByteArray readWholeFile(const QString &fileName)
     return data;
 }
 
-QImage readMetafile(const QString &fileName, Decoder decoder)
+DecodedPicture readMetafile(const QString &fileName, Decoder decoder)
 {
     const QByteArray data = readWholeFile(fileName);
     try {
-        return ReadMetafileApart(data, decoder == Decoder::Emf ? MetafileKind::Enhanced : MetafileKind::Windows);
+        return {ReadMetafileApart(data, decoder == Decoder::Emf ? MetafileKind::Enhanced : MetafileKind::Windows), {}};
     } catch (const std::runtime_error &error) {
         failToLoad(fileName, QString::fromUtf8(error.what()));
     }
@@ -180,11 +208,12 @@ const KnownType *knownTypeOf(const QString &extension)
     return known;
 }
 
-// Rows that name the file when they cannot be read, as a failed load does.
+// JPEG rows that name the file when they cannot be read, as a failed load does, and when it ends
+// before its picture does, as the loader's warning.
 class NamedRows : public PictureRowSource
 {
 public:
-    NamedRows(QString fileName, std::unique_ptr<PictureRowSource> rows)
+    NamedRows(QString fileName, std::unique_ptr<JpegRowSource> rows)
         : m_fileName(std::move(fileName))
         , m_rows(std::move(rows))
     {
@@ -198,20 +227,25 @@ public:
             failToLoad(m_fileName, QString::fromUtf8(error.what()));
         }
     }
+    QString warning() const override
+    {
+        const std::optional<PictureDamage> damage = m_rows->damage();
+        return damage ? PictureDamageWarning(m_fileName, *damage) : QString();
+    }
 
 private:
     QString m_fileName;
-    std::unique_ptr<PictureRowSource> m_rows;
+    std::unique_ptr<JpegRowSource> m_rows;
 };
 
-QImage readAllRows(const QString &fileName, PictureRowSource &rows)
+DecodedPicture readAllRows(const QString &fileName, PictureRowSource &rows)
 {
     QImage picture(rows.size(), QImage::Format_BGR888);
     if (picture.isNull())
         failToLoad(fileName, Translate(QStringLiteral("there is not enough memory for it")));
     for (int y = 0; y < picture.height(); ++y)
         rows.readRow(picture.scanLine(y));
-    return picture;
+    return {std::move(picture), rows.warning()};
 }
 
 } // namespace
@@ -238,7 +272,9 @@ std::unique_ptr<PictureRowSource> OpenPictureRows(const QString &fileName)
     return std::make_unique<NamedRows>(fileName, std::move(rows));
 }
 
-QImage LoadPicture(const QString &fileName)
+QImage LoadPicture(const QString &fileName) { return LoadPictureWithWarning(fileName).picture; }
+
+DecodedPicture LoadPictureWithWarning(const QString &fileName)
 {
     const QString extension = extensionOf(fileName);
     const KnownType *known = knownTypeOf(extension);

@@ -1,10 +1,10 @@
 #include "compositing/previewcomposer.h"
 
-#include "compositing/picturerowsource.h"
-
+#include "base/translate.h"
 #include "compositing/blendkernel.h"
 #include "compositing/nearestinteger.h"
 #include "compositing/overlayalpha.h"
+#include "compositing/picturerowsource.h"
 
 #include <QPainter>
 
@@ -265,6 +265,34 @@ PreviewComposer::Placement PreviewComposer::place(QSize base, QSize overlay, con
     placement.visibleWidth = std::clamp<qint64>(std::min<qint64>(placement.width, base.width() - placement.x), 0, base.width());
     placement.visibleHeight = std::clamp<qint64>(std::min<qint64>(placement.height, base.height() - placement.y), 0, base.height());
     return placement;
+}
+
+QString PreviewComposer::noPreviewMessage(QSize base, QSize overlay, const SliderPositions &sliders, double zoomFactor)
+{
+    const Placement placement = place(base, overlay, sliders, zoomFactor);
+    if (placement.visibleWidth >= 2 && placement.visibleHeight >= 2)
+        return {};
+    const auto tooSmall = [](const QString &what, qint64 width, qint64 height) {
+        return Translate(QStringLiteral("%1 is only %2 × %3 pixels, and the two pictures must overlap by at least 2 × 2 pixels"))
+            .arg(what)
+            .arg(width)
+            .arg(height);
+    };
+    QString reason;
+    if (base.width() < 2 || base.height() < 2)
+        reason = tooSmall(Translate(QStringLiteral("the base picture")), base.width(), base.height());
+    else if (overlay.width() < 2 || overlay.height() < 2)
+        reason = tooSmall(Translate(QStringLiteral("the overlay picture")), overlay.width(), overlay.height());
+    else if (placement.width < 2 || placement.height < 2)
+        reason = tooSmall(Translate(QStringLiteral("at zoom %1 % the overlay")).arg(sliders.zoom), placement.width, placement.height);
+    else if (placement.visibleWidth > 0 && placement.visibleHeight > 0)
+        reason = Translate(QStringLiteral("the two pictures overlap by only %1 × %2 pixels at these settings, and they must "
+                                          "overlap by at least 2 × 2 pixels"))
+                     .arg(placement.visibleWidth)
+                     .arg(placement.visibleHeight);
+    else
+        reason = Translate(QStringLiteral("the two pictures do not overlap at these settings"));
+    return Translate(QStringLiteral("There is no preview to export: %1")).arg(reason);
 }
 
 QImage PreviewComposer::compose(const SliderPositions &sliders, double zoomFactor) const

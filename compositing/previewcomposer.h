@@ -5,6 +5,7 @@
 #include "compositing/blendkernel.h"
 
 #include <QImage>
+#include <QString>
 
 class PictureRowSource;
 
@@ -63,6 +64,12 @@ public:
     // read. The base must be set; a set overlay is dropped. The result is takeComposed()'s with
     // that overlay set (it has no transparency). Errors from reading pass on.
     QImage takeComposedFromRows(PictureRowSource &overlay, const SliderPositions &sliders, double zoomFactor);
+
+    // Why compose() gives no picture for pictures of these sizes at these settings, as the message
+    // "There is no preview to export: …" with the true reason: the two must overlap by at least
+    // 2 × 2 pixels (one row or column counts as none), which a picture, or the scaled overlay, of
+    // a single row or column never does. Empty when there is a picture.
+    static QString noPreviewMessage(QSize base, QSize overlay, const SliderPositions &sliders, double zoomFactor);
 
 private:
     // Where the scaled overlay (width × height) falls on the base, and how much of it shows.

@@ -390,8 +390,37 @@ private Q_SLOTS:
         triggerFromEventLoop(exportToImage);
         QCOMPARE(answers.saveRequests.size(), size_t(2));
         QCOMPARE(answers.messages.size(), size_t(2));
-        QVERIFY(answers.messages[1].text.contains("no preview"));
+        QVERIFY2(answers.messages[1].text.startsWith(QStringLiteral("There is no preview to export: at zoom 1 % the overlay is only "
+                                                                    "1 \u00d7 1 pixels")),
+                 qPrintable(answers.messages[1].text));
         QVERIFY(!QGuiApplication::overrideCursor());
+    }
+
+    void aDamagedPictureLoadsAndTheStatusLineSaysSo()
+    {
+        RecordingPrompts answers;
+        TAppForm form(offlineCheckConfig());
+        start(form);
+        QImage photo(64, 64, QImage::Format_RGB32);
+        for (int y = 0; y < photo.height(); ++y)
+            for (int x = 0; x < photo.width(); ++x)
+                photo.setPixel(x, y, qRgb(x * 4, y * 4, (x * y) % 256));
+        const QString whole = dir.filePath("whole.jpg");
+        QVERIFY(photo.save(whole, "JPEG", 90));
+        QFile file(whole);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QFile cut(dir.filePath("cut.jpg"));
+        QVERIFY(cut.open(QIODevice::WriteOnly));
+        cut.write(bytes.left(bytes.size() / 2));
+        cut.close();
+
+        form.LoadImage2(cut.fileName());
+        QVERIFY(waitForPictureLoads(form));
+        QCOMPARE(answers.messages.size(), size_t(0));
+        QCOMPARE(child<PictureBox>(form, "Image2")->picture().size(), QSize(64, 64));
+        const QString status = child<QLabel>(form, "StatusPanel1")->text();
+        QVERIFY2(status.startsWith(QStringLiteral("\"%1\" is damaged: only the first ").arg(cut.fileName())), qPrintable(status));
     }
 };
 

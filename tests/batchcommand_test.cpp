@@ -9,10 +9,12 @@
 #include "support/qtprinters.h"
 #include "support/testfiles.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -212,6 +214,49 @@ TEST_F(BatchCommand, EveryRowIsWhatComposeAndVideoMake)
     EXPECT_EQ(report.find(3)->second.value(QStringLiteral("output")).toString(), pictureRow(QStringLiteral("jobs"), 3).output);
 }
 
+// As people write them: the manifest and the report named relative to the current folder, the
+// manifest's cells relative to the manifest's folder, with spaces, below and above it. Every row
+// is written where its name says, pictures and videos, and decodes to what its row asks for.
+TEST_F(BatchCommand, RelativeNamesAreTheManifestsAndTheCurrentFolders)
+{
+    const QString here = path(QStringLiteral("work here"));
+    QDir().mkpath(here + QStringLiteral("/jobs/sub dir"));
+    QDir().mkpath(here + QStringLiteral("/jobs/clips"));
+    QImage flat(48, 32, QImage::Format_RGB32);
+    flat.fill(QColor(10, 200, 30));
+    writeTestImage(flat, here + QStringLiteral("/flat base.png"));
+    writeText(here + QStringLiteral("/jobs/list.csv"), "base,overlay,output,kind,transparency\n"
+                                                      "../flat base.png,../../pics/overlay0.png,a.png,picture,0\n"
+                                                      "../flat base.png,../../pics/overlay0.png,sub dir/b c.jpg,picture,0\n"
+                                                      "../flat base.png,../../pics/overlay0.png,clips/fade.webm,video,245\n"
+                                                      "../flat base.png,../../pics/overlay0.png,../above.mp4,video,245\n");
+    const ProgramRun run = runProgram(cliProgram, {QStringLiteral("batch"), QStringLiteral("jobs/list.csv"), QStringLiteral("-j2"),
+                                                   QStringLiteral("--report"), QStringLiteral("report.jsonl")},
+                                      here);
+    ASSERT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+    EXPECT_TRUE(run.standardOutput.startsWith(QStringLiteral("4 rows: 4 done, 0 skipped, 0 failed"))) << run.standardOutput.toStdString();
+    EXPECT_EQ(readReport(here + QStringLiteral("/report.jsonl")).size(), 4u);
+
+    // At transparency 0 the overlay, a gradient from (0, 0) on, replaces the base where it lies.
+    const QImage overlay = gradient(40, 30, 5);
+    const QImage picture = QImage(here + QStringLiteral("/jobs/a.png"));
+    ASSERT_EQ(picture.size(), flat.size());
+    EXPECT_EQ(picture.pixel(20, 10), overlay.pixel(20, 10));
+    EXPECT_EQ(picture.pixelColor(45, 31), QColor(10, 200, 30));
+    const QImage photo = QImage(here + QStringLiteral("/jobs/sub dir/b c.jpg"));
+    ASSERT_EQ(photo.size(), flat.size());
+    EXPECT_NEAR(photo.pixelColor(45, 31).green(), 200, 12);
+    for (const QString &video : {here + QStringLiteral("/jobs/clips/fade.webm"), here + QStringLiteral("/above.mp4")}) {
+        const QImage last = lastVideoFrame(video);
+        ASSERT_EQ(last.size(), flat.size()) << video.toStdString();
+        EXPECT_NEAR(videoDuration(video), 6 * 0.05, 0.04) << video.toStdString();
+    }
+    EXPECT_EQ(QDir(here).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral("above.mp4"), QStringLiteral("flat base.png"), QStringLiteral("jobs"), QStringLiteral("report.jsonl")}));
+    EXPECT_EQ(QDir(here + QStringLiteral("/jobs")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral("a.png"), QStringLiteral("clips"), QStringLiteral("list.csv"), QStringLiteral("sub dir")}));
+}
+
 TEST_F(BatchCommand, FailedRowsAreToldAndTheRestGoOnUnlessFailingFast)
 {
     QByteArray text = "base,overlay,output\n";
@@ -249,6 +294,37 @@ TEST_F(BatchCommand, FailedRowsAreToldAndTheRestGoOnUnlessFailingFast)
         EXPECT_EQ(failed.value(QStringLiteral("status")).toString(), QStringLiteral("failed"));
         EXPECT_TRUE(failed.value(QStringLiteral("message")).toString().contains(QStringLiteral("missing.png")));
     }
+}
+
+// A picture cut short is made all the same; its row is done, with a warning in the report and on
+// standard error that names the file and the rows that are real.
+TEST_F(BatchCommand, ADamagedPictureIsAWarningOfItsRow)
+{
+    // 54 bytes of headers, then rows of 64 × 3 bytes from the bottom: 30 whole ones and a part.
+    QByteArray bmp;
+    {
+        QBuffer buffer(&bmp);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(gradient(64, 48, 3).save(&buffer, "BMP"));
+    }
+    writeText(path(QStringLiteral("pics/cut.bmp")), bmp.left(54 + 30 * 192 + 7));
+    const QString manifest = path(QStringLiteral("jobs/manifest.csv"));
+    writeText(manifest, "base,overlay,output\n"
+                        "../pics/base0.png,../pics/overlay0.png,whole.png\n"
+                        "../pics/cut.bmp,../pics/overlay1.png,cut.png\n");
+    const QString reportFile = path(QStringLiteral("jobs/report.jsonl"));
+    const ProgramRun run = batch({manifest, QStringLiteral("-j1"), QStringLiteral("--report"), reportFile});
+    ASSERT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+    const QString warning = QStringLiteral("\"%1\" is damaged: only the bottom 30 rows could be read")
+                                .arg(path(QStringLiteral("jobs/../pics/cut.bmp")));
+    EXPECT_EQ(run.standardError, QStringLiteral("zentrova-cli: line 3: warning: %1\n").arg(warning));
+    EXPECT_TRUE(run.standardOutput.startsWith(QStringLiteral("2 rows: 2 done, 0 skipped, 0 failed"))) << run.standardOutput.toStdString();
+    const auto report = readReport(reportFile);
+    ASSERT_EQ(report.size(), 2u);
+    EXPECT_EQ(report.find(0)->second.value(QStringLiteral("warnings")).toArray(), QJsonArray());
+    EXPECT_EQ(report.find(1)->second.value(QStringLiteral("status")).toString(), QStringLiteral("done"));
+    EXPECT_EQ(report.find(1)->second.value(QStringLiteral("warnings")).toArray(), QJsonArray{warning});
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("jobs/cut.png"))));
 }
 
 TEST_F(BatchCommand, WrongManifestOrOptionsExitWithTwoBeforeAnyRow)

@@ -126,6 +126,39 @@ INSTANTIATE_TEST_SUITE_P(
                     BadManifest{"NotUtf8", "base,overlay,output\na,b\xff,c.png\n", "line 2: the text is not UTF-8"}),
     [](const testing::TestParamInfo<BadManifest> &info) { return std::string(info.param.name); });
 
+// A runaway cell (a quote left out in a spreadsheet's export) is quoted by its start and end, so
+// the message stays readable whatever the cell's size.
+TEST_F(BatchManifestTest, LongCellsAreCutInMessages)
+{
+    const QByteArray runaway = QByteArray(400'000, 'x') + "END";
+    const struct {
+        QByteArray header;
+        QByteArray row;
+        const char *where;
+    } cases[] = {
+        {"base,overlay,output,kind", "a,b,c.png," + runaway, "line 2, column 4 (kind): the kind is picture or video, not \"xxx"},
+        {"base,overlay,output,zoom", "a,b,c.png,1" + runaway, "line 2, column 4 (zoom): takes a whole number from 1 to 1000, not \"1xx"},
+        {"base,overlay,output", "a,b," + QByteArray(3000, 'x') + "END", "line 2, column 3 (output): \"xxx"},
+        {"base,overlay,output", runaway + ".png,b,c.png", "line 2, column 1 (base): the file name \"xxx"},
+        {"base,overlay,output," + runaway, "", "line 1, column 4: unknown column \"xxx"},
+    };
+    for (const auto &c : cases) {
+        const QString manifest = write(c.header + "\n" + c.row + "\n");
+        try {
+            BatchManifest reader(manifest, SliderPositions());
+            BatchRow row;
+            while (reader.next(row)) {
+            }
+            ADD_FAILURE() << "no error for " << c.where;
+        } catch (const ManifestError &error) {
+            const QString message = QString::fromUtf8(error.what());
+            EXPECT_TRUE(message.contains(QString::fromUtf8(c.where))) << message.left(300).toStdString();
+            EXPECT_TRUE(message.contains(QStringLiteral("x\u2026x")) || message.contains(QStringLiteral("x\u2026xEND"))) << c.where;
+            EXPECT_LT(message.size() - manifest.size(), 250) << message.left(300).toStdString();
+        }
+    }
+}
+
 TEST_F(BatchManifestTest, MissingManifestNamesTheFile)
 {
     const QString missing = root.filePath(QStringLiteral("none.csv"));

@@ -1,7 +1,10 @@
 // zentrova-cli's command line: what each form asks for, and the usage errors with the option and
 // range they name.
 
+#include "cli/batchcommandline.h"
+#include "cli/clioptions.h"
 #include "cli/commandline.h"
+#include "cli/helptext.h"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +45,45 @@ TEST(CommandLine, OptionsInAnyPlaceAndEitherForm)
     EXPECT_EQ(dashed.base, u"-base.png");
     EXPECT_EQ(dashed.overlay, u"--zoom");
     EXPECT_EQ(dashed.output, u"clip");
+}
+
+// The table that --help, the manual page and the completion are made from is the parsers' own: each
+// command takes every option the table gives it, and refuses the other commands' options.
+TEST(CommandLine, EachCommandTakesTheOptionsOfItsTableAndNoOthers)
+{
+    const auto valueFor = [](const CliOption &option) {
+        if (QLatin1String(option.longName) == QLatin1String("--shard"))
+            return QStringLiteral("0/2");
+        return option.value == CliValue::File ? QStringLiteral("c.png") : QStringLiteral("10");
+    };
+    const auto accepts = [](const QString &command, const QStringList &option) {
+        try {
+            if (command == QLatin1String("batch"))
+                parseBatchCommandLine(QStringList{QStringLiteral("jobs.csv")} + option);
+            else
+                parseCommandLine(QStringList{command, QStringLiteral("a.png"), QStringLiteral("b.png"), QStringLiteral("-o"),
+                                             QStringLiteral("c.png")} + option);
+            return true;
+        } catch (const UsageError &) {
+            return false;
+        }
+    };
+    for (const CliCommandSyntax &command : cliCommands()) {
+        const QString name = QLatin1String(command.name);
+        for (const CliCommandSyntax &other : cliCommands()) {
+            for (const CliOption *option : other.options()) {
+                QStringList words{QLatin1String(option->longName)};
+                if (option->takesValue())
+                    words.append(valueFor(*option));
+                EXPECT_EQ(accepts(name, words), command.find(QLatin1String(option->longName)) != nullptr)
+                    << command.name << " " << option->longName;
+                if (option->shortName && command.find(QLatin1String(option->longName))) {
+                    words.first() = QLatin1String(option->shortName);
+                    EXPECT_TRUE(accepts(name, words)) << command.name << " " << option->shortName;
+                }
+            }
+        }
+    }
 }
 
 TEST(CommandLine, HelpAndVersion)
@@ -93,6 +135,9 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{"compose a.png b.png", "output file is missing"},
                     UsageCase{"compose a.png b.png --output=", "--output needs a file name"},
                     UsageCase{"compose a.png b.png -o c.gif", "\"c.gif\" must end in .png, .jpg, .jpeg, .bmp, .tif or .tiff"},
-                    UsageCase{"compose a.png b.png -o picture", "must end in"}));
+                    UsageCase{"compose a.png b.png -o picture", "must end in"},
+                    // A runaway value is quoted by its start and end.
+                    UsageCase{"compose a.png b.png -o c.png --zoom 1234567890123456789012345678901234567890123456789012345678901234567890",
+                              "not \"1234567890123456789012345678901234567890\u20265678901234567890\""}));
 
 } // namespace

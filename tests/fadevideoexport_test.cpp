@@ -1,5 +1,6 @@
 #include "video/fadevideoexport.h"
 
+#include "base/scopeexit.h"
 #include "support/mediaprobe.h"
 #include "support/qtprinters.h"
 #include "support/stringconsolelog.h"
@@ -104,6 +105,26 @@ TEST_F(FadeVideoExport, DefaultPositionGives126FramesAt20PerSecond)
     EXPECT_TRUE(log.text.startsWith(QStringLiteral("Commencing processing...\n")));
     EXPECT_TRUE(log.text.endsWith(QStringLiteral("Processing completed successfully.\n"
                                                  "**********************************\n\n")));
+}
+
+// The encoder runs in a folder of its own: a name relative to our current folder (as a command line
+// or an old setting gives it) still names the file the person meant, also in a folder below it.
+TEST_F(FadeVideoExport, RelativeNamesAreTheCurrentFolders)
+{
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder("out")));
+    const ScopeExit back([&] { QDir::setCurrent(previous); });
+    ASSERT_TRUE(QDir().mkdir(QStringLiteral("sub folder")));
+    for (const QString &name : {QStringLiteral("clip.mp4"), QStringLiteral("sub folder/clip 2.webm")}) {
+        SCOPED_TRACE(name.toStdString());
+        FadeVideoJob exportJob = job(QString(), 245);
+        exportJob.outputFile = name;
+        ASSERT_TRUE(ExportFadeVideo(exportJob, hooks(), log)) << log.text.toStdString();
+        EXPECT_NEAR(videoDuration(folder("out") + name), 6 * frameSeconds, tolerance);
+    }
+    EXPECT_EQ(leftovers({QStringLiteral("clip.mp4"), QStringLiteral("sub folder")}), QStringList());
+    EXPECT_EQ(QDir(folder("out") + QStringLiteral("sub folder")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("clip 2.webm")});
 }
 
 TEST_F(FadeVideoExport, SliderAtItsMaximumGivesOneFrame)

@@ -1,5 +1,6 @@
 // What the package puts on a desktop: the menu entry and the AppStream metainfo pass their
-// validators, and zentrova-cli's bash completion offers what the program's --help lists.
+// validators; zentrova-cli's manual page has its synopsis, and its bash completion offers what
+// each command accepts.
 
 #include "support/programrun.h"
 
@@ -16,8 +17,9 @@ void expectClean(const QString &tool, const QStringList &arguments)
     const ProgramRun run = runProgram(program, arguments);
     EXPECT_EQ(run.exitCode, 0) << (run.standardOutput + run.standardError).toStdString();
     // desktop-file-validate exits 0 on mere hints too; it prints nothing only when all is clean.
-    if (tool == QLatin1String("desktop-file-validate"))
+    if (tool == QLatin1String("desktop-file-validate")) {
         EXPECT_TRUE((run.standardOutput + run.standardError).trimmed().isEmpty()) << run.standardOutput.toStdString();
+    }
 }
 
 TEST(Packaging, DesktopEntryAndMetainfoValidate)
@@ -46,14 +48,40 @@ QStringList completions(const QStringList &words, const QString &current)
     return offered;
 }
 
-TEST(Packaging, BashCompletionFollowsTheHelpText)
+TEST(Packaging, BashCompletionOffersWhatEachCommandAccepts)
 {
-    EXPECT_EQ(completions({}, QString()), QStringList({"--help", "--version", "batch", "compose", "video"}));
-    EXPECT_EQ(completions({QStringLiteral("compose")}, QStringLiteral("--z")), QStringList{"--zoom"});
-    EXPECT_EQ(completions({QStringLiteral("video"), QStringLiteral("a.png")}, QStringLiteral("--t")),
-              QStringList{"--transparency"});
-    // A value is expected after --zoom: no option names are offered there.
+    EXPECT_EQ(completions({}, QString()), QStringList({"--help", "--version", "-h", "batch", "compose", "video"}));
+    const QStringList pictureOptions{"--help", "--keep-alpha", "--output", "--transparency", "--x", "--y", "--zoom", "-h", "-o"};
+    EXPECT_EQ(completions({QStringLiteral("compose")}, QStringLiteral("-")), pictureOptions);
+    EXPECT_EQ(completions({QStringLiteral("video"), QStringLiteral("a.png")}, QStringLiteral("-")), pictureOptions);
+    // No batch option and no word of the help's prose ("--name=value") after compose.
+    EXPECT_EQ(completions({QStringLiteral("compose")}, QStringLiteral("--s")), QStringList{});
+    EXPECT_EQ(completions({QStringLiteral("compose")}, QStringLiteral("--n")), QStringList{});
+    EXPECT_EQ(completions({QStringLiteral("batch"), QStringLiteral("jobs.csv")}, QStringLiteral("--s")),
+              QStringList({"--shard", "--shards", "--skip-existing"}));
+    EXPECT_EQ(completions({QStringLiteral("batch")}, QStringLiteral("--k")), QStringList{"--keep-going"});
+    // A value is expected after --zoom and -j: no option names are offered there.
     EXPECT_EQ(completions({QStringLiteral("compose"), QStringLiteral("--zoom")}, QStringLiteral("--")), QStringList{});
+    EXPECT_EQ(completions({QStringLiteral("batch"), QStringLiteral("-j")}, QStringLiteral("--")), QStringList{});
+}
+
+// The synopsis help2man made from the usage lines: one line for each command, one for the rest.
+TEST(Packaging, ManualPageHasASynopsisOfEveryCommand)
+{
+#ifndef CLI_MANUAL_PAGE
+    GTEST_SKIP() << "configured without manual pages";
+#else
+    const ProgramRun page = runProgram(QStringLiteral("/bin/gzip"), {QStringLiteral("-dc"), QStringLiteral(CLI_MANUAL_PAGE)});
+    ASSERT_EQ(page.exitCode, 0) << page.standardError.toStdString();
+    const QString text = page.standardOutput;
+    const qsizetype synopsis = text.indexOf(QStringLiteral("\n.SH SYNOPSIS\n"));
+    ASSERT_GE(synopsis, 0) << text.left(400).toStdString();
+    const QString section = text.mid(synopsis, text.indexOf(QStringLiteral("\n.SH "), synopsis + 1) - synopsis);
+    EXPECT_EQ(section.count(QStringLiteral(".B zentrova-cli\n")), 4) << section.toStdString();
+    const QString plain = QString(section).remove(QStringLiteral("\\fI\\,")).remove(QStringLiteral("\\/\\fR"));
+    for (const char *usage : {"compose BASE OVERLAY -o OUT", "video BASE OVERLAY -o OUT", "batch MANIFEST", "--help | --version"})
+        EXPECT_TRUE(plain.contains(QString::fromLatin1(usage))) << usage << "\n" << section.toStdString();
+#endif
 }
 
 } // namespace

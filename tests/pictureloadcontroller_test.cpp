@@ -15,10 +15,12 @@
 #include "support/pictureloads.h"
 #include "support/recordingprompts.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QHash>
 #include <QLabel>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QStatusBar>
@@ -211,15 +213,20 @@ private Q_SLOTS:
         form.LoadImage1(QStringLiteral("/pictures/a quick one.png"));
         gate.finish(QStringLiteral("/pictures/a quick one.png"), {20, 20});
         QVERIFY(waitForPictureLoads(form));
-        QTest::qWait(int(PictureLoadController::announceDelay.count()) + 200);
-        QCOMPARE(messages.count(), 0);
-        QVERIFY(!busyCursorOver(form, "Image1"));
+        // A machine so busy that even this took half a second would rightly have announced it.
+        if (clock.elapsed() < PictureLoadController::announceDelay.count()) {
+            QTest::qWait(int(PictureLoadController::announceDelay.count()) + 200);
+            QCOMPARE(messages.count(), 0);
+            QVERIFY(!busyCursorOver(form, "Image1"));
+        }
 
         clock.restart();
         form.LoadImage1(QStringLiteral("/pictures/a slow one.png"));
         QTest::qWait(200);
-        QCOMPARE(messages.count(), 0);
-        QVERIFY(!busyCursorOver(form, "Image1"));
+        if (clock.elapsed() < PictureLoadController::announceDelay.count()) {
+            QCOMPARE(messages.count(), 0);
+            QVERIFY(!busyCursorOver(form, "Image1"));
+        }
         QTRY_VERIFY(!statusMessage(form).isEmpty());
         QVERIFY2(clock.elapsed() >= PictureLoadController::announceDelay.count(), qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(statusMessage(form), QStringLiteral("Loading \"a slow one.png\"… (Esc to stop)"));
@@ -276,6 +283,32 @@ private Q_SLOTS:
         QCOMPARE(pictureSize(form, "Image1"), QSize(50, 50));
         QCOMPARE(ended.count(), 2);
         QCOMPARE(answers.messages.size(), size_t(0));
+    }
+
+    // A picture or an error that comes back while a menu is open, such as the drop menu offering
+    // the next file, waits until it has closed: an error box would take the menu away.
+    void whatComesBackWhileAMenuIsOpenWaitsForIt()
+    {
+        GatedLoads gate;
+        RecordingPrompts answers;
+        TAppForm form(offlineCheckConfig());
+        start(form, gate);
+        form.LoadImage2(QStringLiteral("/pictures/broken.png"));
+        QMenu menu;
+        menu.addAction(QStringLiteral("Load as Image #1"));
+        menu.popup(form.mapToGlobal(QPoint(40, 40)));
+        QTRY_VERIFY(QApplication::activePopupWidget());
+
+        gate.fail(QStringLiteral("/pictures/broken.png"), QStringLiteral("it is broken"));
+        QTRY_COMPARE(form.pictureLoads()->workerCount(), size_t(0)); // it is back
+        QTest::qWait(100);
+        QCOMPARE(answers.messages.size(), size_t(0));
+        QVERIFY(form.pictureLoads()->loading());
+
+        menu.close();
+        QVERIFY(waitForPictureLoads(form));
+        QCOMPARE(answers.messages.size(), size_t(1));
+        QCOMPARE(answers.messages[0].text, QStringLiteral("it is broken."));
     }
 
     void escapeAbandonsEveryLoadAndKeepsThePictures()

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -442,6 +443,140 @@ TEST_F(PictureLoaderTest, JpegRowsAreTheRowsOfTheLoadedPicture)
     ASSERT_TRUE(photo.save(path(QStringLiteral("png.jpg")), "PNG"));
     for (const char *name : {"turned.jpg", "named.png", "png.jpg", "missing.jpg"})
         EXPECT_FALSE(OpenPictureRows(path(QString::fromLatin1(name)))) << name;
+}
+
+// Rows of loaded that came out as in whole, counted from the top, or from the bottom.
+int intactRows(const QImage &loaded, const QImage &whole, bool fromBottom)
+{
+    const QImage a = loaded.convertToFormat(QImage::Format_RGB32);
+    const QImage b = whole.convertToFormat(QImage::Format_RGB32);
+    int rows = 0;
+    while (rows < a.height()) {
+        const int y = fromBottom ? a.height() - 1 - rows : rows;
+        if (std::memcmp(a.constScanLine(y), b.constScanLine(y), size_t(a.width()) * 4) != 0)
+            break;
+        ++rows;
+    }
+    return rows;
+}
+
+// An 8-bit BMP compressed with runs (BI_RLE8), bottom row first, each row in runs of two pixels
+// that go through the four palette colours: Qt reads these but does not write them.
+QByteArray runLengthBmp(int width, int height)
+{
+    QByteArray data;
+    for (int row = 0; row < height; ++row) {
+        for (int x = 0; x < width; x += 2)
+            data.append(char(2)).append(char((x / 2 + row) % 4));
+        data.append("\0\0", 2);   // end of line
+    }
+    data.append("\0\1", 2);       // end of picture
+    const auto put32 = [](QByteArray &out, quint32 v) {
+        char bytes[4];
+        qToLittleEndian(v, bytes);
+        out.append(bytes, 4);
+    };
+    QByteArray info;
+    put32(info, 40);
+    put32(info, quint32(width));
+    put32(info, quint32(height));
+    info.append("\1\0\x08\0", 4); // one plane, 8 bits a pixel
+    put32(info, 1);               // BI_RLE8
+    put32(info, quint32(data.size()));
+    put32(info, 2835);
+    put32(info, 2835);
+    put32(info, 4);
+    put32(info, 0);
+    const QByteArray palette("\0\0\xff\0" "\0\xff\0\0" "\xff\0\0\0" "\xff\xff\xff\0", 16);
+    QByteArray file("BM");
+    put32(file, quint32(14 + info.size() + palette.size() + data.size()));
+    put32(file, 0);
+    put32(file, quint32(14 + info.size() + palette.size()));
+    return file + info + palette + data;
+}
+
+// A GIF, BMP or JPEG cut short decodes all the same, the rest black or grey. It loads with one
+// warning that names the file and says how much of it is real: for GIF and BMP exactly the rows
+// that came out as in the whole file; for JPEG, decoded a band of rows at a time, rows that all did,
+// and at most a band fewer. Where the file's rows are not the picture's (a progressive or a turned
+// JPEG) the warning says only that part is missing.
+TEST_F(PictureLoaderTest, FilesCutShortLoadWithAWarningOfTheRowsRead)
+{
+    // Every row holds every colour: no row of a decoder's filling passes for a real one.
+    QImage colours(40, 30, QImage::Format_RGB32);
+    const QRgb palette[] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(255, 255, 255)};
+    for (int y = 0; y < colours.height(); ++y)
+        for (int x = 0; x < colours.width(); ++x)
+            colours.setPixel(x, y, palette[(x + 3 * y) % 4]);
+    QImage photo(96, 80, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x)
+            photo.setPixel(x, y, qRgb((x * 7 + y * 3) % 256, (y * 11) % 256, (x * y) % 256));
+    const auto jpeg = [](const QImage &picture, bool progressive) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setQuality(90);
+        writer.setProgressiveScanWrite(progressive);
+        if (!writer.write(picture))
+            throw std::runtime_error("could not encode the test JPEG");
+        return bytes;
+    };
+    QByteArray bmp;
+    {
+        QBuffer buffer(&bmp);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(colours.save(&buffer, "BMP"));
+    }
+
+    enum class Rows { Exact, FromBottom, Bands, Unsaid };
+    const struct {
+        const char *name;
+        QByteArray whole;
+        double keptShare;   // of the file
+        Rows rows;
+    } cases[] = {
+        {"cut.gif", makeTestGif(colours), 0.3, Rows::Exact},
+        {"cut2.gif", makeTestGif(colours), 0.8, Rows::Exact},
+        {"cut.bmp", bmp, 0.5, Rows::FromBottom},
+        {"runs.bmp", runLengthBmp(40, 30), 0.6, Rows::FromBottom},
+        {"cut.jpg", jpeg(photo, false), 0.5, Rows::Bands},
+        // Not a row at a time: Qt's reader decodes the one with an orientation tag.
+        {"turned.jpg", jpegWithOrientation(photo, 6), 0.5, Rows::Unsaid},
+        {"progressive.jpg", jpeg(photo, true), 0.5, Rows::Unsaid},
+    };
+    const QRegularExpression rowsRead(QStringLiteral("only the (first|bottom) (\\d+) rows could be read$"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString whole = path(QStringLiteral("whole-") + QLatin1String(c.name));
+        const QString cut = path(QLatin1String(c.name));
+        writeBytes(c.whole, whole);
+        writeBytes(c.whole.left(qsizetype(double(c.whole.size()) * c.keptShare)), cut);
+        const DecodedPicture complete = LoadPictureWithWarning(whole);
+        EXPECT_TRUE(complete.warning.isEmpty()) << complete.warning.toStdString();
+
+        const DecodedPicture loaded = LoadPictureWithWarning(cut);
+        ASSERT_EQ(loaded.picture.size(), complete.picture.size());
+        const QString start = QStringLiteral("\"%1\" is damaged: ").arg(cut);
+        ASSERT_TRUE(loaded.warning.startsWith(start)) << loaded.warning.toStdString();
+        if (c.rows == Rows::Unsaid) {
+            EXPECT_EQ(loaded.warning, start + QStringLiteral("the file ends before the picture does, so part of it is missing"));
+            continue;
+        }
+        const QRegularExpressionMatch match = rowsRead.match(loaded.warning);
+        ASSERT_TRUE(match.hasMatch()) << loaded.warning.toStdString();
+        EXPECT_EQ(match.captured(1), c.rows == Rows::FromBottom ? QStringLiteral("bottom") : QStringLiteral("first"));
+        const int said = match.captured(2).toInt();
+        const int intact = intactRows(loaded.picture, complete.picture, c.rows == Rows::FromBottom);
+        ASSERT_LT(intact, complete.picture.height());
+        if (c.rows == Rows::Bands) {
+            EXPECT_LE(said, intact);
+            EXPECT_GT(said, intact - 16);
+        } else {
+            EXPECT_EQ(said, intact);
+        }
+    }
 }
 
 TEST(OpenPictureFilters, AllFirstThenOneEntryPerExtension)

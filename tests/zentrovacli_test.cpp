@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QImageReader>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -102,7 +103,8 @@ TEST_F(ZentrovaCli, VersionAndHelp)
 
     const ProgramRun help = cli({QStringLiteral("--help")});
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_TRUE(help.standardOutput.startsWith(QStringLiteral("Usage:\n"))) << help.standardOutput.toStdString();
+    EXPECT_TRUE(help.standardOutput.startsWith(QStringLiteral("Usage: zentrova-cli compose BASE OVERLAY -o OUT [OPTION]...\n")))
+        << help.standardOutput.toStdString();
     EXPECT_TRUE(help.standardError.isEmpty());
 }
 
@@ -140,6 +142,8 @@ TEST_F(ZentrovaCli, FailuresExitWithOneAndNameTheFile)
     damaged.write("\x89PNG\r\n\x1a\n this is not the rest of a picture");
     damaged.close();
     writeTestImage(solid(40, 40, Qt::green), path("small.png"));
+    writeTestImage(solid(40, 1, Qt::green), path("line.png"));
+    writeTestImage(solid(1, 40, Qt::green), path("column.png"));
 
     const QString out = path("out.png");
     const QString video = path("out.mp4");
@@ -164,6 +168,20 @@ TEST_F(ZentrovaCli, FailuresExitWithOneAndNameTheFile)
          QString(), "There is no preview to export: the two pictures do not overlap"},
         {{QStringLiteral("video"), path("small.png"), path("overlay.png"), QStringLiteral("-o"), video, QStringLiteral("--y=99")},
          QString(), "There is no preview to export: the two pictures do not overlap"},
+        // A row or column is no overlap: the message says which picture, or which zoom, leaves only that.
+        {{QStringLiteral("compose"), path("line.png"), path("overlay.png"), QStringLiteral("-o"), out}, QString(),
+         "There is no preview to export: the base picture is only 40 \u00d7 1 pixels, and the two pictures must overlap by at "
+         "least 2 \u00d7 2 pixels\n"},
+        {{QStringLiteral("video"), path("overlay.png"), path("column.png"), QStringLiteral("-o"), video}, QString(),
+         "There is no preview to export: the overlay picture is only 1 \u00d7 40 pixels, and the two pictures must overlap by at "
+         "least 2 \u00d7 2 pixels\n"},
+        {{QStringLiteral("compose"), path("base.png"), path("overlay.png"), QStringLiteral("-o"), out, QStringLiteral("--zoom=2")},
+         QString(), "There is no preview to export: at zoom 2 % the overlay is only 1 \u00d7 1 pixels, and the two pictures must "
+                    "overlap by at least 2 \u00d7 2 pixels\n"},
+        // 99 % of 64 columns is column 63, the last one.
+        {{QStringLiteral("compose"), path("base.png"), path("overlay.png"), QStringLiteral("-o"), out, QStringLiteral("--x=99")},
+         QString(), "There is no preview to export: the two pictures overlap by only 1 \u00d7 48 pixels at these settings, and they "
+                    "must overlap by at least 2 \u00d7 2 pixels\n"},
     };
     for (const auto &failure : cases) {
         const ProgramRun run = cli(failure.arguments);
@@ -221,33 +239,90 @@ TEST_F(ZentrovaCli, WritesThatFailPartWayKeepTheOldFileAndSayWhy)
         EXPECT_TRUE(run.standardError.contains(QStringLiteral("Cannot save the picture \"%1\"").arg(target)))
             << run.standardError.toStdString();
         EXPECT_TRUE(run.standardError.contains(QStringLiteral("File too large"))) << run.standardError.toStdString();
+        // Our one line only: no encoder library speaks for itself on the terminal.
+        EXPECT_EQ(run.standardError.count(QLatin1Char('\n')), 1) << run.standardError.toStdString();
         EXPECT_EQ(contents(target), before) << extension;
         EXPECT_EQ(QDir(root.path()).entryList(QDir::Files | QDir::Hidden), filesBefore) << extension;
     }
 }
 
 // ffmpeg exits with 0 when only the last writes of its own output fail ("Error writing trailer"):
-// the frames fit under the limit, the video does not.
+// the frames fit under the limit, the video does not. A WebM cut short so is refused too: the
+// prober finds it ends before its own header says it does.
 TEST_F(ZentrovaCli, VideoCutShortByAWriteLimitKeepsTheOldVideo)
 {
     writeTestImage(noise(64, 64), path("noise.png"));
-    const QString video = path("keep.mp4");
-    QFile old(video);
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write("the video from before");
-    old.close();
+    for (const char *name : {"keep.mp4", "keep.webm"}) {
+        SCOPED_TRACE(name);
+        const QString video = path(name);
+        writeFile(QString::fromLatin1(name), "the video from before");
+        const ProgramRun run = runProgramWithFileLimit(
+            cliProgram,
+            {QStringLiteral("video"), path("noise.png"), path("overlay.png"), QStringLiteral("-o"), video,
+             QStringLiteral("--transparency"), QStringLiteral("0")},
+            root.path(), 10 * 1024);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.standardError.contains(QStringLiteral("Cannot write the video \"%1\"").arg(video)))
+            << run.standardError.toStdString();
+        EXPECT_TRUE(run.standardError.contains(QStringLiteral("File too large"))) << run.standardError.toStdString();
+        EXPECT_EQ(contents(video), QByteArray("the video from before"));
+        EXPECT_TRUE(workingFolders().isEmpty()) << workingFolders().join(u' ').toStdString();
+    }
+}
 
-    const ProgramRun run = runProgramWithFileLimit(
-        cliProgram,
-        {QStringLiteral("video"), path("noise.png"), path("overlay.png"), QStringLiteral("-o"), video,
-         QStringLiteral("--transparency"), QStringLiteral("0")},
-        root.path(), 40 * 1024);
+// The real encoder, given only the first 40 of the frames streamed to it (the rest taken and
+// dropped on the way), makes a sound WebM that the prober reads without a word and exits with
+// success. Only counting its frames shows that most of the fade is missing.
+TEST_F(ZentrovaCli, AVideoShortOfFramesIsRefused)
+{
+    const QString encoder = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    ASSERT_FALSE(encoder.isEmpty());
+    constexpr int frameBytes = 64 * 48 * 3 / 2;   // one 64 × 48 frame in YUV 4:2:0
+    const QProcessEnvironment environment = withStandInEncoder(
+        QStringLiteral("#!/bin/sh\n{ head -c %1; cat > /dev/null; } | %2 \"$@\"\n")
+            .arg(40 * frameBytes)
+            .arg(quoteForInterpreter(encoder))
+            .toLocal8Bit());
+    writeFile(QStringLiteral("fade.webm"), "the video from before");
+
+    const ProgramRun run = runProgram(cliProgram, {QStringLiteral("video"), path("base.png"), path("overlay.png"),
+                                                   QStringLiteral("-o"), path("fade.webm")},
+                                      root.path(), environment);
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.standardError.contains(QStringLiteral("Cannot write the video \"%1\"").arg(video)))
+    // 126 frames at 20 a second make 157 at the encoder's 25; 40 made 50.
+    EXPECT_TRUE(run.standardError.startsWith(QStringLiteral("zentrova-cli: Cannot write the video \"%1\": The encoder reported "
+                                                            "success, but the video holds 50 of its 157 frames.")
+                                                 .arg(path("fade.webm"))))
         << run.standardError.toStdString();
-    EXPECT_TRUE(run.standardError.contains(QStringLiteral("File too large"))) << run.standardError.toStdString();
-    EXPECT_EQ(contents(video), QByteArray("the video from before"));
+    EXPECT_EQ(readFile(QStringLiteral("fade.webm")), QByteArray("the video from before"));
     EXPECT_TRUE(workingFolders().isEmpty()) << workingFolders().join(u' ').toStdString();
+}
+
+// The real encoder failing on its own: a name whose container it does not know, and one whose
+// container cannot hold its video. The message gives its exit status and its last words.
+TEST_F(ZentrovaCli, ARealEncoderFailureGivesItsStatusAndLastWords)
+{
+    const struct {
+        const char *name;
+        const char *lastWords;
+    } cases[] = {
+        {"fade.xyz", "Unable to find a suitable output format for"},
+        {"fade.ogg", "Unsupported codec id in stream 0"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(QString::fromLatin1(c.name), "the video from before");
+        const ProgramRun run = cli({QStringLiteral("video"), path("base.png"), path("overlay.png"), QStringLiteral("-o"),
+                                    path(c.name), QStringLiteral("--transparency=245")});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.standardError.startsWith(
+            QStringLiteral("zentrova-cli: Cannot write the video \"%1\": The encoder failed with exit status 1.\nIts last words were:\n")
+                .arg(path(c.name))))
+            << run.standardError.toStdString();
+        EXPECT_TRUE(run.standardError.contains(QString::fromLatin1(c.lastWords))) << run.standardError.toStdString();
+        EXPECT_EQ(readFile(QString::fromLatin1(c.name)), QByteArray("the video from before"));
+        EXPECT_TRUE(workingFolders().isEmpty()) << workingFolders().join(u' ').toStdString();
+    }
 }
 
 // An encoder that starts, writes part of the video, explains itself and gives up: the run fails
@@ -327,8 +402,42 @@ TEST_F(ZentrovaCli, LoadFailuresGiveTheirReason)
                                    "160103000100000001000000170104000100000001000000e8fd0300010000000700000000000000"));
     tiff.close();
     const ProgramRun quiet = cli({QStringLiteral("compose"), path("private-tag.tif"), path("overlay.png"), QStringLiteral("-o"), path("out.png")});
-    EXPECT_EQ(quiet.standardError,
-              QStringLiteral("zentrova-cli: There is no preview to export: the two pictures do not overlap at these settings\n"));
+    EXPECT_EQ(quiet.standardError, QStringLiteral("zentrova-cli: There is no preview to export: the base picture is only 1 \u00d7 1 "
+                                                  "pixels, and the two pictures must overlap by at least 2 \u00d7 2 pixels\n"));
+}
+
+// A picture file cut short loads all the same, the rest grey or black, with one warning line that
+// names it and says how many rows are real; the run goes on and succeeds. A video says it once,
+// not once a frame.
+TEST_F(ZentrovaCli, DamagedPicturesLoadWithOneWarningEach)
+{
+    QImage photo(64, 48, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x)
+            photo.setPixel(x, y, qRgb(x * 4, y * 5, (x * y) % 256));
+    writeTestImage(photo, path("photo.jpg"));
+    writeTestImage(photo, path("photo.bmp"));
+    const QByteArray jpeg = readFile(QStringLiteral("photo.jpg"));
+    writeFile(QStringLiteral("cut photo.jpg"), jpeg.left(jpeg.size() * 4 / 5));
+    // 54 bytes of headers, then rows of 64 × 3 bytes from the bottom: 20 whole ones and a part.
+    writeFile(QStringLiteral("cut.bmp"), readFile(QStringLiteral("photo.bmp")).left(54 + 20 * 192 + 100));
+
+    const QRegularExpression jpegWarning(QStringLiteral("^zentrova-cli: warning: \"%1\" is damaged: only the first \\d+ rows could be read$")
+                                             .arg(QRegularExpression::escape(path("cut photo.jpg"))));
+    const QString bmpWarning =
+        QStringLiteral("zentrova-cli: warning: \"%1\" is damaged: only the bottom 20 rows could be read").arg(path("cut.bmp"));
+    for (const QString &command : {QStringLiteral("compose"), QStringLiteral("video")}) {
+        SCOPED_TRACE(command.toStdString());
+        const QString out = path(command == QLatin1String("video") ? "out.mp4" : "out.png");
+        const ProgramRun run = cli({command, path("cut.bmp"), path("cut photo.jpg"), QStringLiteral("-o"), out,
+                                    QStringLiteral("--transparency=240")});
+        EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+        const QStringList lines = run.standardError.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 2) << run.standardError.toStdString();
+        EXPECT_EQ(lines.at(0), bmpWarning);
+        EXPECT_TRUE(jpegWarning.match(lines.at(1)).hasMatch()) << lines.at(1).toStdString();
+        EXPECT_TRUE(QFile::exists(out));
+    }
 }
 
 TEST_F(ZentrovaCli, LargePicturesCompose)
@@ -383,6 +492,72 @@ TEST_F(ZentrovaCli, VideoHasOneFramePerTransparencyStepAndReplacesTheOutput)
     EXPECT_EQ(videoCodec(video), u"mpeg4");
     expectCloseColour(lastVideoFrame(video), expectedColour(path("base.png"), path("overlay.png"), 240));
     EXPECT_TRUE(workingFolders().isEmpty());
+}
+
+// One channel of the blend, by its rule: the overlay's value plus floor(t × (base − overlay) / 256).
+int blendedChannel(int base, int overlay, int transparency)
+{
+    const int difference = transparency * (base - overlay);
+    return overlay + (difference >= 0 ? difference / 256 : -((-difference + 255) / 256));
+}
+
+QColor blendedByTheRule(QColor base, QColor overlay, int transparency)
+{
+    return QColor(blendedChannel(base.red(), overlay.red(), transparency), blendedChannel(base.green(), overlay.green(), transparency),
+                  blendedChannel(base.blue(), overlay.blue(), transparency));
+}
+
+void expectNear(QColor actual, QColor expected, int tolerance)
+{
+    EXPECT_NEAR(actual.red(), expected.red(), tolerance) << actual.name().toStdString() << " " << expected.name().toStdString();
+    EXPECT_NEAR(actual.green(), expected.green(), tolerance) << actual.name().toStdString() << " " << expected.name().toStdString();
+    EXPECT_NEAR(actual.blue(), expected.blue(), tolerance) << actual.name().toStdString() << " " << expected.name().toStdString();
+}
+
+// Names as people type them: relative to the current folder, in folders below and above it, with
+// spaces. Every output kind is written where its name says and decodes to the blend.
+TEST_F(ZentrovaCli, RelativeNamesAreTheCurrentFolders)
+{
+    const QColor base(200, 40, 40);
+    const QColor overlay(30, 60, 220);
+    QDir(root.path()).mkpath(QStringLiteral("work here/pics"));
+    QDir(root.path()).mkpath(QStringLiteral("work here/sub dir"));
+    writeTestImage(solid(64, 48, base), path("work here/pics/base.png"));
+    writeTestImage(solid(64, 48, overlay), path("work here/pics/over lay.jpg"));
+    const QString here = path("work here");
+
+    const struct {
+        const char *command;
+        const char *output;   // as typed, from "work here"
+        int tolerance;        // JPEG overlay, and lossy outputs
+    } cases[] = {
+        {"compose", "out.png", 3},          {"compose", "sub dir/x y.jpg", 6}, {"compose", "x.tif", 3},
+        {"compose", "../above.bmp", 3},     {"video", "out.mp4", 10},          {"video", "sub dir/x y.webm", 10},
+        {"video", "../above.mkv", 10},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.output);
+        const ProgramRun run = runProgram(cliProgram, {QString::fromLatin1(c.command), QStringLiteral("pics/base.png"),
+                                                       QStringLiteral("pics/over lay.jpg"), QStringLiteral("-o"),
+                                                       QString::fromLatin1(c.output), QStringLiteral("--transparency=240")},
+                                          here);
+        ASSERT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+        EXPECT_TRUE(run.standardError.isEmpty()) << run.standardError.toStdString();
+        const QString made = QDir::cleanPath(here + QLatin1Char('/') + QString::fromLatin1(c.output));
+        const QImage decoded = QLatin1String(c.command) == QLatin1String("video") ? lastVideoFrame(made) : QImage(made);
+        ASSERT_EQ(decoded.size(), QSize(64, 48)) << made.toStdString();
+        expectNear(decoded.pixelColor(32, 24), blendedByTheRule(base, overlay, 240), c.tolerance);
+        if (QLatin1String(c.command) == QLatin1String("video")) {
+            EXPECT_NEAR(videoDuration(made), 11 * frameSeconds, tolerance);
+        }
+    }
+    // Nothing but the outputs: no working file left in any of the folders.
+    EXPECT_EQ(QDir(here).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral("out.mp4"), QStringLiteral("out.png"), QStringLiteral("pics"), QStringLiteral("sub dir"),
+                           QStringLiteral("x.tif")}));
+    EXPECT_EQ(QDir(here + QStringLiteral("/sub dir")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral("x y.jpg"), QStringLiteral("x y.webm")}));
+    EXPECT_TRUE(workingFolders().isEmpty()) << workingFolders().join(u' ').toStdString();
 }
 
 TEST_F(ZentrovaCli, TwoVideosAtOnceKeepTheirOwnFrames)
