@@ -20,6 +20,21 @@ constexpr SliderOption sliderOptions[] = {
     {"--y", 0, 99, &SliderPositions::y},
 };
 
+// The video's own options with a number, checked as the sliders are (the field is unused).
+constexpr SliderOption shapeOptions[] = {
+    {"--width", 1, 16384, &SliderPositions::zoom},
+    {"--quality", 0, 100, &SliderPositions::zoom},
+};
+
+const SliderOption *findShapeOption(const QString &name)
+{
+    for (const SliderOption &option : shapeOptions) {
+        if (name == QLatin1String(option.name))
+            return &option;
+    }
+    return nullptr;
+}
+
 [[noreturn]] void usageError(const QString &message) { throw UsageError(message.toStdString()); }
 
 // "compose, video or batch"
@@ -153,9 +168,16 @@ CliRequest parseCommandLine(const QStringList &arguments)
             optionsEnded = true;
             continue;
         }
+        const QString optionName = argument.section(QLatin1Char('='), 0, 0);
+        if (!syntax.find(optionName) && findCliCommand(QStringLiteral("video"))->find(optionName))
+            usageError(Translate(QStringLiteral("%1 is for the video command")).arg(optionName));
         const QString switchName = takeSwitch(syntax, argument);
         if (switchName == QLatin1String("--keep-alpha")) {
             request.keepOverlayAlpha = true;
+            continue;
+        }
+        if (switchName == QLatin1String("--play-once")) {
+            request.shape.playOnce = true;
             continue;
         }
         if (!switchName.isEmpty())
@@ -170,13 +192,15 @@ CliRequest parseCommandLine(const QStringList &arguments)
             if (value.isEmpty())
                 usageError(Translate(QStringLiteral("%1 needs a file name")).arg(name));
             request.output = value;
-        } else if (longName == QLatin1String("--quality")) {
+        } else if (longName == QLatin1String("--quality") && request.command == CliCommand::Compose) {
             const std::optional<int> quality = qualityValue(value);
             if (!quality)
                 usageError(Translate(QStringLiteral("--quality takes a whole number from 1 to 100, not \"%1\"")).arg(valueForMessage(value)));
             request.quality = *quality;
         } else if (const SliderOption *slider = findSliderOption(longName)) {
             request.sliders.*(slider->field) = sliderValue(*slider, value);
+        } else if (const SliderOption *shape = findShapeOption(longName)) {
+            (longName == QLatin1String("--width") ? request.shape.width : request.shape.quality) = sliderValue(*shape, value);
         } else {
             throw std::logic_error("no handling for " + longName.toStdString());
         }

@@ -3,6 +3,7 @@
 // slider values with the ranges and defaults of the main window's sliders.
 
 #include "compositing/previewcomposer.h"
+#include "video/fadeoutputoptions.h"
 
 #include <QString>
 #include <QStringList>
@@ -20,7 +21,8 @@ struct CliRequest {
     QString output;
     SliderPositions sliders;
     bool keepOverlayAlpha = false; // --keep-alpha: the overlay's transparency takes part in the blend
-    int quality = 0;               // --quality: of JPEG and WebP files, 1..100 (WebP 100: lossless); 0 default
+    int quality = 0;               // compose's --quality: of JPEG and WebP files, 1..100 (WebP 100: lossless); 0 default
+    FadeOutputOptions shape;       // video only: --width, --play-once, --quality
 };
 
 // A command line that does not say what to do; the message names the offending word or option.
