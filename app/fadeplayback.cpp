@@ -103,7 +103,8 @@ void FadePlayback::showDueFrame()
         m_framesSkipped += due - m_lastShown - 1;
         m_lastShown = due;
         ++m_framesShown;
-        m_window.preview->setPicture(m_window.composeAt(m_first - due));
+        // In the base's colours, as the preview is: the box shows them in the screen's.
+        m_window.preview->setPicture(m_window.composeAt(m_first - due), m_window.preview->pictureProfile());
     }
     const qint64 next = qint64(due + 1) * frameMs - playedMs();
     m_tick.start(int(std::max<qint64>(0, next)));
@@ -117,7 +118,7 @@ void FadePlayback::finish(bool restore)
     m_playing = false;
     m_paused = false;
     if (restore)
-        m_window.preview->setPicture(m_before);
+        m_window.preview->setPicture(m_before, m_window.preview->pictureProfile());
     m_before = QImage();
     Q_EMIT finished();
 }
