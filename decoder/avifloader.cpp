@@ -8,6 +8,7 @@
 #include "compositing/colourprofile.h"
 #include "compositing/picturesizepolicy.h"
 #include "decoder/devicebytes.h"
+#include "decoder/pictureoutput.h"
 #include "decoder/processorcount.h"
 
 #include <QTransform>
@@ -100,8 +101,11 @@ DecodedPicture AvifLoader::load(QIODevice &file) const
 
     const bool alpha = image->alphaPlane != nullptr;
     DecodedPicture picture;
-    picture.image = QImage(int(image->width), int(image->height),
-                           !alpha ? QImage::Format_RGB32 : image->alphaPremultiplied ? QImage::Format_ARGB32_Premultiplied : QImage::Format_ARGB32);
+    // Decoded straight into the memory the picture leaves the helper in.
+    picture.image = NewPicture(QSize(int(image->width), int(image->height)),
+                               !alpha                     ? QImage::Format_RGB32
+                               : image->alphaPremultiplied ? QImage::Format_ARGB32_Premultiplied
+                                                           : QImage::Format_ARGB32);
     if (picture.image.isNull())
         throw std::runtime_error(Translate(QStringLiteral("there is not enough memory for it")).toStdString());
     avifRGBImage rgb;

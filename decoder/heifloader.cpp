@@ -8,11 +8,13 @@
 #include "compositing/colourprofile.h"
 #include "compositing/picturesizepolicy.h"
 #include "decoder/devicebytes.h"
+#include "decoder/pictureoutput.h"
 
 #include <QtEndian>
 
 #include <libheif/heif.h>
 
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 
@@ -140,10 +142,15 @@ DecodedPicture HeifLoader::load(QIODevice &file) const
                       !alpha ? QImage::Format_RGB888
                              : heif_image_handle_is_premultiplied_alpha(primary) ? QImage::Format_RGBA8888_Premultiplied
                                                                                  : QImage::Format_RGBA8888);
+    // Copied as it is (24 or 32 bits, in libheif's channel order) into the memory the picture leaves
+    // the helper in: libheif keeps its own.
     DecodedPicture picture;
-    picture.image = view.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    picture.image = NewPicture(view.size(), view.format());
     if (picture.image.isNull())
         throw std::runtime_error(Translate(QStringLiteral("there is not enough memory for it")).toStdString());
+    const size_t rowBytes = size_t(width) * size_t(view.depth() / 8);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(picture.image.scanLine(y), view.constScanLine(y), rowBytes);
     picture.iccProfile = colourProfile(primary);
     return picture;
 }

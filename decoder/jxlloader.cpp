@@ -7,6 +7,7 @@
 #include "base/translate.h"
 #include "compositing/picturesizepolicy.h"
 #include "decoder/devicebytes.h"
+#include "decoder/pictureoutput.h"
 #include "decoder/processorcount.h"
 
 #include <jxl/decode.h>
@@ -80,7 +81,8 @@ DecodedPicture JxlLoader::load(QIODevice &file) const
             alpha = info.alpha_bits > 0;
             // The decoder turns the picture upright: orientations 5 to 8 swap its sides.
             const bool swapped = info.orientation >= JXL_ORIENT_TRANSPOSE;
-            picture.image = QImage(int(swapped ? info.ysize : info.xsize), int(swapped ? info.xsize : info.ysize),
+            // Decoded straight into the memory the picture leaves the helper in, in libjxl's order.
+            picture.image = NewPicture(QSize(int(swapped ? info.ysize : info.xsize), int(swapped ? info.xsize : info.ysize)),
                                    !alpha                     ? QImage::Format_RGBX8888
                                    : info.alpha_premultiplied ? QImage::Format_RGBA8888_Premultiplied
                                                               : QImage::Format_RGBA8888);
@@ -108,9 +110,6 @@ DecodedPicture JxlLoader::load(QIODevice &file) const
         }
         case JXL_DEC_FULL_IMAGE:
             // The first frame is all an animation gives.
-            picture.image.convertTo(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-            if (picture.image.isNull())
-                throw std::runtime_error(Translate(QStringLiteral("there is not enough memory for it")).toStdString());
             return picture;
         case JXL_DEC_NEED_MORE_INPUT: cannotRead("the file is incomplete");
         case JXL_DEC_SUCCESS: cannotRead("it holds no picture");

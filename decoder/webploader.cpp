@@ -6,6 +6,7 @@
 #include "base/translate.h"
 #include "compositing/picturesizepolicy.h"
 #include "decoder/exiforientation.h"
+#include "decoder/pictureoutput.h"
 #include "decoder/devicebytes.h"
 
 #include <webp/decode.h>
@@ -48,7 +49,7 @@ void refuseBeyondSizeBound(qint64 width, qint64 height)
 
 QImage allocate(int width, int height, QImage::Format format)
 {
-    QImage image(width, height, format);
+    QImage image = NewPicture(QSize(width, height), format);
     if (image.isNull())
         throw std::runtime_error(Translate(QStringLiteral("there is not enough memory for it")).toStdString());
     return image;

@@ -2,6 +2,7 @@
 // What every format loader's fuzz target checks: a file is either refused with a reason, or read
 // into an upright picture of the kinds the contract names, within the size policy.
 
+#include "compositing/decoderprotocol.h"
 #include "compositing/picturesizepolicy.h"
 #include "decoder/formatloader.h"
 #include "fuzzcheck.h"
@@ -25,8 +26,8 @@ inline void CheckLoader(const FormatLoader &loader, QByteArray bytes)
         const DecodedPicture picture = loader.load(file);
         FUZZ_CHECK(!picture.image.isNull());
         FUZZ_CHECK(PictureSizeProblem(picture.image.width(), picture.image.height()).isEmpty());
-        const QImage::Format format = picture.image.format();
-        FUZZ_CHECK(format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 || format == QImage::Format_Grayscale8);
+        // What the helper sends as it is (decoderprotocol.h).
+        FUZZ_CHECK(decoderprotocol::isSendableFormat(picture.image.format()));
     } catch (const std::runtime_error &error) {
         FUZZ_CHECK(*error.what() != '\0');
     }
