@@ -3,6 +3,7 @@
 #include "about/aboutbox.h"
 #include "windowkit/busycursor.h"
 #include "windowkit/errorguard.h"
+#include "app/fadeplayback.h"
 #include "app/helppage.h"
 #include "base/identity.h"
 #include "app/keyboardaccess.h"
@@ -194,6 +195,23 @@ TAppForm::TAppForm(const UpdateCheckConfig &checkConfig, QWidget *parent)
          }},
         LoadPictureApart, this);
 
+    m_playback = new FadePlayback({this, ui->Image3, ui->TrackBar1, {ui->TrackBar1, ui->TrackBar2, ui->TrackBar3, ui->TrackBar4},
+                                   [this](int transparency) {
+                                       SliderPositions sliders = sliderPositions();
+                                       sliders.transparency = transparency;
+                                       return m_composer.compose(sliders, m_zoomFactor);
+                                   }},
+                                  this);
+    // Any preview the window composes itself (a slider moved, a picture loaded) ends playback.
+    connect(this, &TAppForm::previewComposed, m_playback, &FadePlayback::abandon);
+    connect(ui->PlayFade1, &QAction::triggered, this, Guarded(this, &TAppForm::PlayFade1Click));
+    auto *previewMenu = new QMenu(this);
+    previewMenu->setObjectName(QStringLiteral("PreviewMenu"));
+    previewMenu->addAction(ui->PlayFade1);
+    ui->Image3->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ui->Image3, &QWidget::customContextMenuRequested, this,
+            [this, previewMenu](const QPoint &at) { prompts().popupMenu(previewMenu, ui->Image3->mapToGlobal(at)); });
+
     setBasePicture(QImage(QStringLiteral(":/pictures/sample_base.jpg")));
     setOverlayPicture(QImage(QStringLiteral(":/pictures/sample_overlay.jpg")));
 
@@ -360,6 +378,7 @@ void TAppForm::LoadImage21Click()
 
 void TAppForm::LoadImage1(const QString &imageFilename)
 {
+    m_playback->stop();
     Resetle();
     // Nothing is replaced until the picture has loaded completely, so a file that fails keeps the
     // old picture, caption and hint.
@@ -382,6 +401,7 @@ void TAppForm::ShowLoadedImage1(const QString &imageFilename, LoadedPicture pict
 
 void TAppForm::LoadImage2(const QString &imageFilename)
 {
+    m_playback->stop();
     Resetle();
     m_pictureLoads->load(PictureSlot::Overlay, imageFilename);
 }
@@ -476,6 +496,7 @@ void TAppForm::Help2Click()
 
 void TAppForm::ExporttoImage1Click()
 {
+    m_playback->stop();
     const QImage preview = previewPicture();
     if (preview.isNull())
         throw std::runtime_error(
@@ -511,7 +532,7 @@ void TAppForm::setExportCommandsEnabled(bool enabled)
                                                               ui->TrackBar3, ui->TrackBar4, ui->Image3})
         control->setEnabled(enabled);
     for (QAction *action : {ui->AddFile1, ui->LoadImage21, ui->LoadasImage11, ui->LoadasImage21, ui->ExporttoImage1,
-                            ui->ExporttoVideo1, ui->KeepOverlayAlpha1})
+                            ui->ExporttoVideo1, ui->PlayFade1, ui->KeepOverlayAlpha1})
         action->setEnabled(enabled);
     setAcceptDrops(enabled);
     // A picture still loading arrives after the export, not half-way through its frames.
@@ -520,13 +541,18 @@ void TAppForm::setExportCommandsEnabled(bool enabled)
 
 void TAppForm::ExporttoVideo1Click()
 {
+    m_playback->stop();
     Prompts::FileDialogOptions saveDialog1;
     saveDialog1.nameFilters = QStringList{
         Translate(QStringLiteral("MP4 File (*.mp4)")),   Translate(QStringLiteral("WEBM File (*.webm)")),
         Translate(QStringLiteral("MKV File (*.mkv)")),   Translate(QStringLiteral("FLV File (*.flv)")),
         Translate(QStringLiteral("MOV File (*.mov)")),   Translate(QStringLiteral("AVI File (*.avi)")),
         Translate(QStringLiteral("MPEG File (*.mpeg)")), Translate(QStringLiteral("WMV File (*.wmv)")),
+        Translate(QStringLiteral("Animated GIF (*.gif)")), Translate(QStringLiteral("Animated WebP (*.webp)")),
+        Translate(QStringLiteral("Animated PNG (*.apng)")),
     };
+    Prompts::FileDialogOptions::VideoChoices choices;
+    saveDialog1.videoChoices = &choices;
     saveDialog1.defaultSuffix = QStringLiteral("mp4");
     saveDialog1.confirmOverwrite = true;
     saveDialog1.initialPath = m_remembered.videoExportFile();
@@ -535,9 +561,14 @@ void TAppForm::ExporttoVideo1Click()
         return;
     m_remembered.setVideoExportFile(outputFile);
 
+    FadeOutputOptions shape;
+    shape.width = choices.width;
+    shape.playOnce = choices.playOnce;
     m_videoExport->run({outputFile, WorkFolder(), QCoreApplication::applicationDirPath() + QLatin1Char('/'),
-                        ui->TrackBar1->maximum(), ui->TrackBar1->value()});
+                        ui->TrackBar1->maximum(), ui->TrackBar1->value(), shape});
 }
+
+void TAppForm::PlayFade1Click() { m_playback->toggle(); }
 
 void TAppForm::KeepOverlayAlpha1Click()
 {

@@ -25,6 +25,7 @@ struct LoadedPicture;
 class TNewVer;
 class VideoExportController;
 class WorkFolderCleanup;
+class FadePlayback;
 
 class TAppForm : public QMainWindow
 {
@@ -66,6 +67,8 @@ public:
     void Help2Click();
     void ExporttoImage1Click();
     void ExporttoVideo1Click();
+    // Plays the fade in the preview (F5), or stops it.
+    void PlayFade1Click();
     // The File menu's "Keep the Overlay's Transparency": recomposes and remembers the choice.
     void KeepOverlayAlpha1Click();
     void TimerCheckerTimer();
@@ -79,6 +82,7 @@ public:
     double zoomFactor() const { return m_zoomFactor; }
     void setZoomFactor(double factor) { m_zoomFactor = factor; }
     SliderPositions sliderPositions() const;
+    FadePlayback *playback() const { return m_playback; }
     // What the preview box shows: Format_BGR888, null when empty.
     QImage previewPicture() const;
     // The status bar's panel.
@@ -117,6 +121,7 @@ private:
     QLabel *m_statusPanel = nullptr;
     VideoExportController *m_videoExport = nullptr;
     PictureLoadController *m_pictureLoads = nullptr;
+    FadePlayback *m_playback = nullptr;
     PreviewComposer m_composer;
     double m_zoomFactor = 0;
 

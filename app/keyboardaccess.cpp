@@ -23,6 +23,7 @@ constexpr Mnemonic mnemonics[] = {
     {"Help2", 'O'},          {"UpdateNotifications1", 'U'}, {"SendFeedback1", 'F'},      {"About1", 'A'},
     {"LoadasImage11", '1'},  {"LoadasImage21", '2'},     {"BitBtn1", '1'},               {"BitBtn2", '2'},
     {"Label4", 'T'},         {"Label5", 'Z'},            {"Label6", 'X'},                {"Label7", 'Y'},
+    {"PlayFade1", 'P'},
 };
 
 struct Shortcut {
@@ -84,6 +85,7 @@ void SetUpKeyboardAccess(QWidget *form)
         {"LoadImage21", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)},
         {"ExporttoImage1", QKeySequence(QKeySequence::Save)},
         {"ExporttoVideo1", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
+        {"PlayFade1", QKeySequence(Qt::Key_F5)},
         {"Exit1", QKeySequence(QKeySequence::Quit)},
         {"Help2", QKeySequence(QKeySequence::HelpContents)},
     };

@@ -21,6 +21,17 @@ const CliOptionGroup pictureOptions{
     },
 };
 
+const CliOptionGroup videoOptions{
+    "Options of video:",
+    {
+        {nullptr, "--width", "W", CliValue::Number,
+         "Scales every frame to W pixels wide, keeping the aspect ratio (Lanczos; videos take an even width and "
+         "height). Default: the base picture's width."},
+        {nullptr, "--play-once", nullptr, CliValue::None, "An animation plays once and stays on its last frame."},
+        {nullptr, "--quality", "Q", CliValue::Number, "WebP quality, 0 to 100; 100 is lossless. Default 90."},
+    },
+};
+
 const CliOptionGroup batchOptions{
     "Options of batch:",
     {
@@ -102,7 +113,7 @@ const QList<CliCommandSyntax> &cliCommands()
 {
     static const QList<CliCommandSyntax> commands{
         {"compose", "BASE OVERLAY -o OUT [OPTION]...", CliOperands::Pictures, {&pictureOptions, &everyCommandOptions}},
-        {"video", "BASE OVERLAY -o OUT [OPTION]...", CliOperands::Pictures, {&pictureOptions, &everyCommandOptions}},
+        {"video", "BASE OVERLAY -o OUT [OPTION]...", CliOperands::Pictures, {&pictureOptions, &videoOptions, &everyCommandOptions}},
         {"batch", "MANIFEST [OPTION]...", CliOperands::Manifest, {&batchOptions, &everyCommandOptions}},
     };
     return commands;
@@ -119,7 +130,7 @@ const CliCommandSyntax *findCliCommand(const QString &name)
 
 QList<const CliOptionGroup *> cliOptionGroups()
 {
-    return {&pictureOptions, &batchOptions, &everyCommandOptions, &withoutCommand};
+    return {&pictureOptions, &videoOptions, &batchOptions, &everyCommandOptions, &withoutCommand};
 }
 
 QList<const CliOption *> cliOptionsWithoutCommand()

@@ -20,6 +20,21 @@ constexpr SliderOption sliderOptions[] = {
     {"--y", 0, 99, &SliderPositions::y},
 };
 
+// The video's own options with a number, checked as the sliders are (the field is unused).
+constexpr SliderOption shapeOptions[] = {
+    {"--width", 1, 16384, &SliderPositions::zoom},
+    {"--quality", 0, 100, &SliderPositions::zoom},
+};
+
+const SliderOption *findShapeOption(const QString &name)
+{
+    for (const SliderOption &option : shapeOptions) {
+        if (name == QLatin1String(option.name))
+            return &option;
+    }
+    return nullptr;
+}
+
 [[noreturn]] void usageError(const QString &message) { throw UsageError(message.toStdString()); }
 
 // "compose, video or batch"
@@ -147,9 +162,16 @@ CliRequest parseCommandLine(const QStringList &arguments)
             optionsEnded = true;
             continue;
         }
+        const QString optionName = argument.section(QLatin1Char('='), 0, 0);
+        if (!syntax.find(optionName) && findCliCommand(QStringLiteral("video"))->find(optionName))
+            usageError(Translate(QStringLiteral("%1 is for the video command")).arg(optionName));
         const QString switchName = takeSwitch(syntax, argument);
         if (switchName == QLatin1String("--keep-alpha")) {
             request.keepOverlayAlpha = true;
+            continue;
+        }
+        if (switchName == QLatin1String("--play-once")) {
+            request.shape.playOnce = true;
             continue;
         }
         if (!switchName.isEmpty())
@@ -166,6 +188,8 @@ CliRequest parseCommandLine(const QStringList &arguments)
             request.output = value;
         } else if (const SliderOption *slider = findSliderOption(longName)) {
             request.sliders.*(slider->field) = sliderValue(*slider, value);
+        } else if (const SliderOption *shape = findShapeOption(longName)) {
+            (longName == QLatin1String("--width") ? request.shape.width : request.shape.quality) = sliderValue(*shape, value);
         } else {
             throw std::logic_error("no handling for " + longName.toStdString());
         }

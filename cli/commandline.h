@@ -3,6 +3,7 @@
 // slider values with the ranges and defaults of the main window's sliders.
 
 #include "compositing/previewcomposer.h"
+#include "video/fadeoutputoptions.h"
 
 #include <QString>
 #include <QStringList>
@@ -20,6 +21,7 @@ struct CliRequest {
     QString output;
     SliderPositions sliders;
     bool keepOverlayAlpha = false; // --keep-alpha: the overlay's transparency takes part in the blend
+    FadeOutputOptions shape;       // video only: --width, --play-once, --quality
 };
 
 // A command line that does not say what to do; the message names the offending word or option.

@@ -88,7 +88,8 @@ QString helpText()
         "twentieth of a second. The encoder, ffmpeg (the one beside this program, otherwise the one on the search "
         "path), writes 25 frames a second, so every fourth step is shown twice: the 126 steps down to 125 make 158 "
         "frames, 6.3 seconds. OUT ending in .webm gets VP8 with Vorbis, any other name MPEG-4 in the container its "
-        "extension names.")));
+        "extension names. OUT ending in .gif, .webp or .apng gets an animated picture of the steps themselves, 20 "
+        "a second (GIF with a palette made for each frame, lossy WebP, lossless APNG), that loops.")));
     text += commandLines("batch", Translate(QStringLiteral(
         "Makes one picture or video per row of MANIFEST, a CSV file whose header names its columns: base, overlay "
         "and output, and optionally transparency, zoom, x, y and kind (picture or video; picture when absent). Each "

@@ -36,7 +36,7 @@ void RunVideoCommand(const CliRequest &request, VideoProgress &progress, const C
     const QFileInfo output(request.output);
     const FadeVideoJob job{request.output, output.absolutePath() + QLatin1Char('/'),
                            QCoreApplication::applicationDirPath() + QLatin1Char('/'), firstFrameTransparency,
-                           sliders.transparency};
+                           sliders.transparency, request.shape};
     const int frameCount = job.maximum - job.position + 1;
     int frame = 0;
     const FadeVideoHooks hooks{

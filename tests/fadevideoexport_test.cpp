@@ -38,7 +38,7 @@ protected:
 
     FadeVideoJob job(const QString &outputName, int position) const
     {
-        return FadeVideoJob{folder("out") + outputName, folder("work"), folder("program"), 250, position};
+        return FadeVideoJob{folder("out") + outputName, folder("work"), folder("program"), 250, position, {}};
     }
 
     // A small preview whose grey level follows the transparency, so frames differ.

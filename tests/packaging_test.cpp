@@ -53,7 +53,11 @@ TEST(Packaging, BashCompletionOffersWhatEachCommandAccepts)
     EXPECT_EQ(completions({}, QString()), QStringList({"--help", "--version", "-h", "batch", "compose", "video"}));
     const QStringList pictureOptions{"--help", "--keep-alpha", "--output", "--transparency", "--x", "--y", "--zoom", "-h", "-o"};
     EXPECT_EQ(completions({QStringLiteral("compose")}, QStringLiteral("-")), pictureOptions);
-    EXPECT_EQ(completions({QStringLiteral("video"), QStringLiteral("a.png")}, QStringLiteral("-")), pictureOptions);
+    EXPECT_EQ(completions({QStringLiteral("video"), QStringLiteral("a.png")}, QStringLiteral("-")),
+              QStringList({"--help", "--keep-alpha", "--output", "--play-once", "--quality", "--transparency", "--width", "--x",
+                           "--y", "--zoom", "-h", "-o"}));
+    // The video's own options are not offered after compose.
+    EXPECT_EQ(completions({QStringLiteral("compose")}, QStringLiteral("--w")), QStringList{});
     // No batch option and no word of the help's prose ("--name=value") after compose.
     EXPECT_EQ(completions({QStringLiteral("compose")}, QStringLiteral("--s")), QStringList{});
     EXPECT_EQ(completions({QStringLiteral("compose")}, QStringLiteral("--n")), QStringList{});

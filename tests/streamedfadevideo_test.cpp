@@ -43,7 +43,7 @@ protected:
 
     FadeVideoJob job(const char *work, const QString &output, int position) const
     {
-        return FadeVideoJob{output, folder(work), folder("program"), 250, position};
+        return FadeVideoJob{output, folder(work), folder("program"), 250, position, {}};
     }
 
     // The preview as the window makes it, with the zoom and offsets fixed and the transparency swept.

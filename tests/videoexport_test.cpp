@@ -165,8 +165,11 @@ private Q_SLOTS:
         form.findChild<QAction *>(QStringLiteral("ExporttoVideo1"))->trigger();
 
         const Prompts::FileDialogOptions &dialog = answers.saveRequests.at(0);
-        QCOMPARE(dialog.nameFilters.size(), 8);
+        QCOMPARE(dialog.nameFilters.size(), 11);
         QCOMPARE(dialog.nameFilters.at(1), QStringLiteral("WEBM File (*.webm)"));
+        QCOMPARE(dialog.nameFilters.mid(8), (QStringList{QStringLiteral("Animated GIF (*.gif)"), QStringLiteral("Animated WebP (*.webp)"),
+                                                          QStringLiteral("Animated PNG (*.apng)")}));
+        QVERIFY(dialog.videoChoices);
         QCOMPARE(dialog.defaultSuffix, QStringLiteral("mp4"));
         QVERIFY(dialog.confirmOverwrite);
 

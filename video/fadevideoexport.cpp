@@ -16,10 +16,11 @@
 namespace {
 
 // The reason the encoder failed, or an empty text when it reported success.
-QString encode(const QString &frameFolder, const QString &videoFile, ConsoleLog &log, const FadeVideoHooks &hooks)
+QString encode(const QString &frameFolder, const QString &videoFile, const FadeOutputOptions &shape, ConsoleLog &log,
+               const FadeVideoHooks &hooks)
 {
     try {
-        const int status = RunConsoleCommand(EncoderCommand(videoFile), frameFolder, log,
+        const int status = RunConsoleCommand(EncoderCommand(videoFile, shape), frameFolder, log,
                                              ConsoleRunWatch{hooks.whileEncoding, hooks.cancelRequested}, encoderEnvironment());
         if (status == 0)
             return {};
@@ -71,7 +72,7 @@ bool ExportFadeVideo(const FadeVideoJob &job, const FadeVideoHooks &hooks, Conso
     if (hooks.encodingStarted)
         hooks.encodingStarted(frameCount);
     VideoReadBack readBack(target.temporaryPath(), job.programFolder);
-    QString problem = encode(target.folder(), target.temporaryPath(), log, hooks);
+    QString problem = encode(target.folder(), target.temporaryPath(), job.shape, log, hooks);
     throwIfCancelled(hooks);
     if (problem.isEmpty()) {
         const QString incomplete = readBack.reasonVideoIsIncomplete(frameCount);

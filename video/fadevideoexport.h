@@ -5,6 +5,7 @@
 // and only then lets it replace the chosen file. The window and zentrova-cli supply the hooks.
 
 #include "video/consolelog.h"
+#include "video/fadeoutputoptions.h"
 
 #include <QImage>
 #include <QString>
@@ -18,6 +19,7 @@ struct FadeVideoJob {
     QString programFolder;   // where an encoder shipped with the program may sit
     int maximum = 250;       // first frame's transparency
     int position = 125;      // last frame's transparency, the user's setting
+    FadeOutputOptions shape; // frame width, and how an animation plays
 };
 
 struct FadeVideoHooks {

@@ -5,6 +5,7 @@
 #include "video/encodercommand.h"
 #include "video/encodercopy.h"
 #include "video/encoderenvironment.h"
+#include "video/rawframewriter.h"
 #include "video/videocheck.h"
 #include "video/videotarget.h"
 #include "video/yuvframeconverter.h"
@@ -54,9 +55,10 @@ private:
 class FrameStreamer
 {
 public:
-    FrameStreamer(ConsoleProcess &encoder, YuvFrameConverter &converter)
+    using FrameWrite = std::function<void(const QImage &, QIODevice &)>;
+    FrameStreamer(ConsoleProcess &encoder, FrameWrite writeFrame)
         : m_encoder(encoder)
-        , m_converter(converter)
+        , m_writeFrame(std::move(writeFrame))
         , m_thread([this] { run(); })
     {
     }
@@ -118,7 +120,7 @@ private:
             }
             bool written = true;
             try {
-                m_converter.writeFrame(frame, input);
+                m_writeFrame(frame, input);
             } catch (const std::runtime_error &) {
                 written = false;
             }
@@ -139,7 +141,7 @@ private:
     }
 
     ConsoleProcess &m_encoder;
-    YuvFrameConverter &m_converter;
+    FrameWrite m_writeFrame;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     QImage m_next;           // guarded by m_mutex, as are the three below
@@ -181,14 +183,22 @@ bool StreamFadeVideo(const FadeVideoJob &job, const FadeVideoHooks &hooks, Conso
         return false;
     };
 
-    YuvFrameConverter converter(size);
+    // A plain video gets its frames in 4:2:0 already; animations keep their exact colours, and
+    // frames to be scaled are scaled before the encoder makes them 4:2:0, as it does frame files.
+    const bool rawFrames = isAnimation(fadeOutputKind(job.outputFile)) || job.shape.width > 0;
+    std::unique_ptr<YuvFrameConverter> converter = rawFrames ? nullptr : std::make_unique<YuvFrameConverter>(size);
+    const QString inputOptions = rawFrames ? RawFrameWriter::encoderInputOptions(size) : YuvFrameConverter::encoderInputOptions(size);
+    FrameStreamer::FrameWrite writeFrame = rawFrames ? FrameStreamer::FrameWrite(&RawFrameWriter::writeFrame)
+                                                     : [&converter](const QImage &picture, QIODevice &device) {
+                                                           converter->writeFrame(picture, device);
+                                                       };
     copyEncoderToWorkFolder(job.programFolder, target.folder());
     VideoReadBack readBack(target.temporaryPath(), job.programFolder);
     ConsoleProcess encoder;
     // The interpreter becomes the encoder: waiting for our child is then waiting for the encoder
     // itself. An interpreter in between would end at once on a termination request, while the
     // encoder, asked the same, goes on finishing its file, unwaited for.
-    if (!encoder.start(QStringLiteral("exec ") + StreamEncoderCommand(target.temporaryPath(), YuvFrameConverter::encoderInputOptions(size)),
+    if (!encoder.start(QStringLiteral("exec ") + StreamEncoderCommand(target.temporaryPath(), inputOptions, job.shape),
                        target.folder(), ChildInput::Pipe, encoderEnvironment()))
         return fail(QStringLiteral("The encoder could not be started or was stopped."));
     // One decoder for the whole run keeps a character that straddles two reads whole.
@@ -202,7 +212,7 @@ bool StreamFadeVideo(const FadeVideoJob &job, const FadeVideoHooks &hooks, Conso
     bool taken = true;
     int frameCount = 0;
     {
-        FrameStreamer streamer(encoder, converter);
+        FrameStreamer streamer(encoder, writeFrame);
         for (int transparency = job.maximum;; ) {
             taken = streamer.send(std::move(frame));
             passOn(streamer.takeOutput());

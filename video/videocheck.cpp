@@ -4,6 +4,7 @@
 #include "platform/consoleprocess.h"
 #include "video/encodercommand.h"
 #include "video/encoderenvironment.h"
+#include "video/webpanimationcheck.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -36,6 +37,9 @@ bool listCanName(const QString &fileName)
     return !fileName.contains(QLatin1Char('\n')) && !fileName.contains(QLatin1Char('\r'));
 }
 
+// The prober cannot decode animated WebP; libwebp reads those back instead.
+bool isWebP(const QString &fileName) { return fadeOutputKind(fileName) == FadeOutputKind::WebP; }
+
 } // namespace
 
 VideoReadBack::VideoReadBack(const QString &fileName, const QString &programFolder)
@@ -51,7 +55,7 @@ VideoReadBack::VideoReadBack(const QString &fileName, const QString &programFold
     // last frame cut in half. The name comes through standard input as a list of one, so the
     // prober can start now; a name with a line break in it, which no list line holds, is given
     // on the command line once the video is there.
-    if (listCanName(fileName))
+    if (listCanName(fileName) && !isWebP(fileName))
         m_prober.start(m_program, QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-protocol_whitelist"),
                                               QStringLiteral("file,pipe"), QStringLiteral("-f"), QStringLiteral("concat"),
                                               QStringLiteral("-safe"), QStringLiteral("0"), QStringLiteral("-i"), QStringLiteral("pipe:0")}
@@ -68,6 +72,8 @@ VideoReadBack::~VideoReadBack()
 
 QString VideoReadBack::reasonVideoIsIncomplete(int frameCount)
 {
+    if (isWebP(m_fileName))
+        return reasonWebPAnimationIsIncomplete(m_fileName, frameCount, frameDurationMs());
     if (!listCanName(m_fileName)) {
         m_prober.setStandardInputFile(QProcess::nullDevice());
         m_prober.start(m_program, QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("file:") + m_fileName}
@@ -85,7 +91,7 @@ QString VideoReadBack::reasonVideoIsIncomplete(int frameCount)
             .arg(complaint.isEmpty() ? QString() : QStringLiteral(" (") + complaint.section(QLatin1Char('\n'), -1) + QLatin1Char(')'));
     bool isNumber = false;
     const int frames = QString::fromLatin1(m_prober.readAllStandardOutput()).trimmed().section(QLatin1Char(','), 0, 0).toInt(&isNumber);
-    const int expected = encodedFrameCount(frameCount);
+    const int expected = encodedFrameCount(m_fileName, frameCount);
     if (!isNumber || frames < expected - 1)
         return Translate(QStringLiteral("the video holds %1 of its %2 frames")).arg(isNumber ? frames : 0).arg(expected);
     return {};

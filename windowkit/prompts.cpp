@@ -3,8 +3,15 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QCheckBox>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QMenu>
+#include <QSpinBox>
+
+#include "base/translate.h"
 
 namespace {
 
@@ -24,8 +31,35 @@ QString runFileDialog(QWidget *parent, const Prompts::FileDialogOptions &options
         else
             dialog.selectFile(options.initialPath);
     }
+    QCheckBox *playOnce = nullptr;
+    QSpinBox *width = nullptr;
+    if (options.videoChoices) {
+        // The desktop's own dialog takes no extra controls; Qt's does, below its file type.
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        if (auto *grid = qobject_cast<QGridLayout *>(dialog.layout())) {
+            auto *row = new QHBoxLayout;
+            playOnce = new QCheckBox(Translate(QStringLiteral("&Play once (animations)")), &dialog);
+            playOnce->setObjectName(QStringLiteral("PlayOnce"));
+            playOnce->setChecked(options.videoChoices->playOnce);
+            auto *widthLabel = new QLabel(Translate(QStringLiteral("Frame &width:")), &dialog);
+            width = new QSpinBox(&dialog);
+            width->setObjectName(QStringLiteral("FrameWidth"));
+            width->setRange(0, 16384);
+            width->setSpecialValueText(Translate(QStringLiteral("the picture's")));
+            width->setSuffix(QStringLiteral(" px"));
+            width->setValue(options.videoChoices->width);
+            widthLabel->setBuddy(width);
+            row->addWidget(playOnce);
+            row->addStretch();
+            row->addWidget(widthLabel);
+            row->addWidget(width);
+            grid->addLayout(row, grid->rowCount(), 0, 1, grid->columnCount());
+        }
+    }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
+    if (playOnce && width)
+        *options.videoChoices = {playOnce->isChecked(), width->value()};
     return dialog.selectedFiles().constFirst();
 }
 

@@ -24,6 +24,13 @@ public:
         bool confirmOverwrite = true;
         // Where the dialog starts: a folder, or a file name to offer (its folder is opened).
         QString initialPath;
+        // When set, the dialog also offers "Play once" and a frame width (0: the picture's own)
+        // for the video export, starting from these values; they are updated when a file is chosen.
+        struct VideoChoices {
+            bool playOnce = false;
+            int width = 0;
+        };
+        VideoChoices *videoChoices = nullptr;
     };
 
     // Empty text when the person cancels.

@@ -42,9 +42,14 @@ public:
         openRequests.push_back(options);
         return next(openAnswers);
     }
+    // What the video export dialog's extra controls answer, when it offers them.
+    FileDialogOptions::VideoChoices videoChoicesAnswer;
+
     QString saveFile(QWidget *, const FileDialogOptions &options) override
     {
         saveRequests.push_back(options);
+        if (options.videoChoices)
+            *options.videoChoices = videoChoicesAnswer;
         return next(saveAnswers);
     }
     QAction *popupMenu(QMenu *menu, const QPoint &globalPos) override
