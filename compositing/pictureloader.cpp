@@ -39,6 +39,11 @@ QString extensionOf(const QString &fileName)
     failToLoad(fileName, failure.reason());
 }
 
+[[noreturn]] void refuseOther(const QString &fileName)
+{
+    throw std::runtime_error(Translate(QStringLiteral("\"%1\" is not a regular file")).arg(fileName).toStdString());
+}
+
 struct OpenedPicture {
     UniqueFd fd;
     QByteArray loader;
@@ -50,9 +55,12 @@ OpenedPicture openPicture(const QString &fileName)
     const QString extension = extensionOf(fileName);
     const PictureFormat *format = PictureFormatForExtension(extension);
     if (!format) {
-        // A folder is no picture whatever its name says.
-        if (KindOfPath(fileName) == OpenedFile::Kind::Folder)
+        // A folder, a FIFO or a device is no picture whatever its name says.
+        const OpenedFile::Kind kind = KindOfPath(fileName);
+        if (kind == OpenedFile::Kind::Folder)
             refuseFolder(fileName);
+        if (kind == OpenedFile::Kind::Other)
+            refuseOther(fileName);
         throw std::runtime_error(
             Translate(QStringLiteral("Unknown picture file extension (.%s)")).replace(QStringLiteral("%s"), extension).toStdString());
     }
@@ -63,7 +71,7 @@ OpenedPicture openPicture(const QString &fileName)
     case OpenedFile::Kind::Folder:
         refuseFolder(fileName);
     case OpenedFile::Kind::Other:
-        throw std::runtime_error(Translate(QStringLiteral("\"%1\" is not a regular file")).arg(fileName).toStdString());
+        refuseOther(fileName);
     case OpenedFile::Kind::Failed:
         // The system's reason, so a missing file is not taken for one the decoder could not read.
         failToLoad(fileName, opened.error);
