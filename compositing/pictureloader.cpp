@@ -47,6 +47,11 @@ QString extensionOf(const QString &fileName)
     failToLoad(fileName, failure.reason());
 }
 
+[[noreturn]] void refuseOther(const QString &fileName)
+{
+    throw std::runtime_error(Translate(QStringLiteral("\"%1\" is not a regular file")).arg(fileName).toStdString());
+}
+
 struct OpenedPicture {
     UniqueFd fd;
     QByteArray loader;
@@ -60,11 +65,14 @@ OpenedPicture openPicture(const QString &fileName)
     const PictureFormat *format = PictureFormatForExtension(extension);
     OpenedFile opened = OpenRegularFile(fileName);
     if (!format) {
-        // A folder is no picture whatever its name says. A file of a format known by its
-        // content may have any name: the decoder looks (and answers DecodeFailure::Unrecognised
-        // when it is none of them). Anything else is refused by its name alone.
+        // A folder, a FIFO or a device is no picture whatever its name says. A file of a format
+        // known by its content may have any name: the decoder looks (and answers
+        // DecodeFailure::Unrecognised when it is none of them). A file that cannot be opened is
+        // refused by its name alone.
         if (opened.kind == OpenedFile::Kind::Folder)
             refuseFolder(fileName);
+        if (opened.kind == OpenedFile::Kind::Other)
+            refuseOther(fileName);
         if (opened.kind != OpenedFile::Kind::Regular)
             refuseExtension(extension);
         return {std::move(opened.fd), QByteArray(ContentLoaderName), extension};
@@ -75,7 +83,7 @@ OpenedPicture openPicture(const QString &fileName)
     case OpenedFile::Kind::Folder:
         refuseFolder(fileName);
     case OpenedFile::Kind::Other:
-        throw std::runtime_error(Translate(QStringLiteral("\"%1\" is not a regular file")).arg(fileName).toStdString());
+        refuseOther(fileName);
     case OpenedFile::Kind::Failed:
         // The system's reason, so a missing file is not taken for one the decoder could not read.
         failToLoad(fileName, opened.error);

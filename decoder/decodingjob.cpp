@@ -318,9 +318,11 @@ int RunDecodingJob(int file, int reply, QByteArrayView requestBytes, bool lockDo
     Request request;
     if (!decodeRequest(requestBytes, request))
         return 2;
-    // A whole picture goes back in the memory it is decoded into; rows are sent as they are read.
-    if (request.mode == Mode::Whole)
-        UseSendableMemoryForPictures();
+    // A whole picture goes back in the memory it is decoded into. Rows are sent as they are read;
+    // a picture decoded whole to be sent so is made in the same kind of memory all the same,
+    // every page of it in one call rather than a fault for each as it is first written (a fresh
+    // process has no freed memory to reuse, so that is most of what a picture costs it).
+    UseSendableMemoryForPictures();
     try {
         return decode(file, reply, request) ? 0 : 1;
     } catch (const std::bad_alloc &) {

@@ -196,6 +196,8 @@ TEST_F(PictureLoaderTest, OnlyRegularFilesAreOpened)
     ASSERT_EQ(::mkfifo(QFile::encodeName(path("fifo")).constData(), 0600), 0);
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path("device.jpg")));
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), path("nothing.gif")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path("device")));
+    writeBytes("text", path("notes.txt"));
     const struct {
         QString file;
         const char *message;
@@ -206,8 +208,10 @@ TEST_F(PictureLoaderTest, OnlyRegularFilesAreOpened)
         {path("fifo.png"), "is not a regular file"},
         {path("device.jpg"), "is not a regular file"},
         {path("nothing.gif"), "is not a regular file"},
-        // No known extension and not a folder: it is not even opened.
-        {path("fifo"), "Unknown picture file extension (.)"},
+        // No known extension: looked at, never opened, and said to be what it is.
+        {path("fifo"), "is not a regular file"},
+        {path("device"), "is not a regular file"},
+        {path("notes.txt"), "Unknown picture file extension (.txt)"},
     };
     for (const auto &c : cases) {
         const std::string error = loadError(c.file);
