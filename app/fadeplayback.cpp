@@ -104,6 +104,7 @@ void FadePlayback::showDueFrame()
         m_lastShown = due;
         ++m_framesShown;
         m_window.preview->setPicture(m_window.composeAt(m_first - due));
+        Q_EMIT frameShown(due);
     }
     const qint64 next = qint64(due + 1) * frameMs - playedMs();
     m_tick.start(int(std::max<qint64>(0, next)));
