@@ -193,7 +193,7 @@ TAppForm::TAppForm(const UpdateCheckConfig &checkConfig, QWidget *parent)
              else
                  ShowLoadedImage2(fileName, std::move(picture));
          }},
-        LoadPictureInThisProcess, this);
+        LoadPictureApart, this);
 
     m_playback = new FadePlayback({this, ui->Image3, ui->TrackBar1, {ui->TrackBar1, ui->TrackBar2, ui->TrackBar3, ui->TrackBar4},
                                    [this](int transparency) {

@@ -17,9 +17,11 @@
 #include <algorithm>
 #include <thread>
 
-DecodedPicture LoadPictureInThisProcess(const QString &fileName, std::stop_token)
+PictureLoadResult LoadPictureApart(const QString &fileName, std::stop_token abandoned)
 {
-    return LoadPictureWithWarning(fileName);
+    DecodeControl control;
+    const std::stop_callback stopChild(abandoned, [&control] { control.abandon(); });
+    return LoadPictureFile(fileName, &control);
 }
 
 namespace {
@@ -75,8 +77,8 @@ PictureLoadController::~PictureLoadController()
 {
     abandonAll();
     delete m_escape;
-    // A loader that stops when asked ends at once; today's in-process one finishes its picture
-    // first. Either way no thread outlives what it reports to.
+    // A loader that stops when asked (the decoding helper's child is stopped) ends at once; one
+    // that cannot finishes its picture first. Either way no thread outlives what it reports to.
     m_workers.clear();
 }
 
@@ -104,9 +106,9 @@ void PictureLoadController::load(PictureSlot which, const QString &fileName)
                                    ratio](std::stop_token abandoned) {
         Outcome outcome;
         try {
-            DecodedPicture decoded = load(fileName, abandoned);
+            PictureLoadResult decoded = load(fileName, abandoned);
             if (!abandoned.stop_requested()) {
-                outcome.loaded = readyForTheWindow(std::move(decoded.picture), which, keepOverlayAlpha, boxSize, ratio);
+                outcome.loaded = readyForTheWindow(std::move(decoded.image), which, keepOverlayAlpha, boxSize, ratio);
                 outcome.loaded.warning = std::move(decoded.warning);
             }
         } catch (...) {

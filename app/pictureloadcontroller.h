@@ -29,12 +29,12 @@ class QWidget;
 // Reads one picture file and blocks until it has; runs on a worker thread of its own. Throws with
 // the message the error box shows; a warning beside the picture goes to the status line. Once
 // abandoned is requested its result is dropped, whatever it is, so a loader that can stop early
-// should: a decoder in a process of its own can be ended.
-using PictureLoadFunction = std::function<DecodedPicture(const QString &fileName, std::stop_token abandoned)>;
+// should.
+using PictureLoadFunction = std::function<PictureLoadResult(const QString &fileName, std::stop_token abandoned)>;
 
-// LoadPictureWithWarning in this process. It cannot stop early: an abandoned load runs to its end
-// on its thread, unseen, and what it made is dropped.
-DecodedPicture LoadPictureInThisProcess(const QString &fileName, std::stop_token abandoned);
+// LoadPictureFile: the picture decoded in a locked-down child of the decoding helper. An abandoned
+// load stops that child at once and ends the call (its result is dropped anyway).
+PictureLoadResult LoadPictureApart(const QString &fileName, std::stop_token abandoned);
 
 enum class PictureSlot { Base, Overlay }; // Image #1, Image #2
 
@@ -63,7 +63,7 @@ public:
     // How long a load runs unannounced: most pictures are there before a person would notice.
     static constexpr std::chrono::milliseconds announceDelay{500};
 
-    explicit PictureLoadController(Window window, PictureLoadFunction load = LoadPictureInThisProcess,
+    explicit PictureLoadController(Window window, PictureLoadFunction load = LoadPictureApart,
                                    QObject *parent = nullptr);
     // Abandons every load and waits for their threads; it shows nothing more.
     ~PictureLoadController() override;

@@ -2,6 +2,8 @@
 // (-j 1) against two (-j 2), as whole program runs in the same run; and the program's peak memory
 // for a manifest of 1,000 rows against one of 100,000, which stays the same because rows are
 // streamed. Wall time: the rows run on worker threads and the encoder is a child process.
+// With ZENTROVA_BASELINE_CLI naming another build of zentrova-cli (an older one, say), the same
+// batch runs with it too, taking turns, and the throughputs are compared.
 // Run with: tools/bench batch
 
 #include "benchreporter.h"
@@ -43,9 +45,9 @@ struct ChildRun {
     long peakKilobytes = 0;
 };
 
-ChildRun runCli(const std::vector<QByteArray> &arguments)
+ChildRun runCli(const std::vector<QByteArray> &arguments, const char *program = ZENTROVA_CLI)
 {
-    std::vector<char *> argv{const_cast<char *>(ZENTROVA_CLI)};
+    std::vector<char *> argv{const_cast<char *>(program)};
     for (const QByteArray &argument : arguments)
         argv.push_back(const_cast<char *>(argument.constData()));
     argv.push_back(nullptr);
@@ -55,7 +57,7 @@ ChildRun runCli(const std::vector<QByteArray> &arguments)
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = -1;
     ChildRun run;
-    if (posix_spawn(&pid, ZENTROVA_CLI, &actions, nullptr, argv.data(), environ) == 0) {
+    if (posix_spawn(&pid, program, &actions, nullptr, argv.data(), environ) == 0) {
         int status = 0;
         rusage usage = {};
         if (::wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status)) {
@@ -101,6 +103,15 @@ int main(int argc, char **argv)
             }
         })->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
     }
+    const QByteArray baseline = qgetenv("ZENTROVA_BASELINE_CLI");
+    if (!baseline.isEmpty()) {
+        benchmark::RegisterBenchmark("Baseline/j2", [&](benchmark::State &state) {
+            for (auto _ : state) {
+                if (runCli({"batch", manifestFile, "-j", "2"}, baseline.constData()).status != 0)
+                    state.SkipWithError("the baseline's batch failed");
+            }
+        })->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+    }
 
     // Every row skipped, since its output exists: what is left is reading rows and reporting them.
     folder.mkdir(QStringLiteral("long"));
@@ -125,7 +136,7 @@ int main(int argc, char **argv)
     }
 
     BestTimeReporter reporter(BestTimeReporter::Clock::Wall);
-    if (!runBenchmarks(argc, argv, reporter))
+    if (!runInterleavedBenchmarks(argc, argv, reporter))
         return 1;
 
     const double one = reporter.secondsOf("Batch/j1");
@@ -133,6 +144,10 @@ int main(int argc, char **argv)
     if (one > 0 && two > 0)
         std::printf("\n%d picture and %d video rows: -j 1 %.2f s, -j 2 %.2f s: %.2fx faster with two (best of each)\n",
                     pictureRows, videoRows, one, two, one / two);
+    const double old = reporter.spreadOf("Baseline/j2").median;
+    const double now = reporter.spreadOf("Batch/j2").median;
+    if (old > 0 && now > 0)
+        std::printf("-j 2 medians: this build %.2f s, the baseline %.2f s: throughput %.2fx the baseline's\n", now, old, old / now);
     if (peak[0] > 0 && peak[1] > 0)
         std::printf("Peak memory: %d rows %ld KiB, %d rows %ld KiB: %.2fx\n", lengths[0], peak[0], lengths[1], peak[1],
                     double(peak[1]) / double(peak[0]));

@@ -3,6 +3,7 @@
 #include "base/translate.h"
 #include "cli/messagevalue.h"
 #include "compositing/graphicsaver.h"
+#include "platform/regularfile.h"
 
 #include <QStringDecoder>
 
@@ -31,11 +32,22 @@ constexpr ColumnName columnNames[] = {
 
 BatchManifest::BatchManifest(const QString &fileName, const SliderPositions &defaults)
     : m_fileName(fileName)
-    , m_file(fileName)
     , m_folder(QFileInfo(fileName).absoluteDir())
     , m_defaults(defaults)
 {
-    if (!m_file.open(QIODevice::ReadOnly))
+    // Only a regular file: a FIFO or a device would hang the batch or never end.
+    OpenedFile opened = OpenRegularFile(fileName);
+    switch (opened.kind) {
+    case OpenedFile::Kind::Regular:
+        break;
+    case OpenedFile::Kind::Folder:
+        throw ManifestError(Translate(QStringLiteral("\"%1\" is a folder, not a manifest")).arg(fileName).toStdString());
+    case OpenedFile::Kind::Other:
+        throw ManifestError(Translate(QStringLiteral("\"%1\" is not a regular file")).arg(fileName).toStdString());
+    case OpenedFile::Kind::Failed:
+        throw ManifestError(Translate(QStringLiteral("Cannot read the manifest \"%1\": %2")).arg(fileName, opened.error).toStdString());
+    }
+    if (!m_file.open(opened.fd.release(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
         throw ManifestError(Translate(QStringLiteral("Cannot read the manifest \"%1\": %2"))
                                 .arg(fileName, m_file.errorString())
                                 .toStdString());

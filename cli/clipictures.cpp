@@ -20,6 +20,8 @@ void loading(const QString &fileName, Load load)
     try {
         load();
     } catch (const std::runtime_error &error) {
+        // A decoder given up on because we were asked to stop.
+        stopIfInterrupted();
         // Most loader messages name the file already; the rest (an unknown extension, a picture
         // too large to compose) get the name in front, so a batch run shows which one failed.
         const QString message = QString::fromUtf8(error.what());
@@ -30,15 +32,32 @@ void loading(const QString &fileName, Load load)
     stopIfInterrupted();
 }
 
+QImage readAllRows(PictureRowSource &rows)
+{
+    QImage picture(rows.size(), QImage::Format_BGR888);
+    if (picture.isNull())
+        throw std::runtime_error(Translate(QStringLiteral("there is not enough memory for it")).toStdString());
+    for (int y = 0; y < picture.height(); ++y)
+        rows.readRow(picture.scanLine(y));
+    return picture;
+}
+
+// Known once the rows are read.
+void warnAboutRows(const PictureRowSource &rows, const CliWarnings &warn)
+{
+    if (const QString warning = rows.warning(); !warning.isEmpty() && warn)
+        warn(warning);
+}
+
 // Loads fileName and hands the picture to use; its size is kept in size.
 void loadInto(const QString &fileName, const CliWarnings &warn, QSize &size, const std::function<void(QImage)> &use)
 {
     loading(fileName, [&] {
-        DecodedPicture loaded = LoadPictureWithWarning(fileName);
+        PictureLoadResult loaded = LoadPictureFile(fileName);
         if (!loaded.warning.isEmpty() && warn)
             warn(loaded.warning);
-        size = loaded.picture.size();
-        use(std::move(loaded.picture));
+        size = loaded.image.size();
+        use(std::move(loaded.image));
     });
 }
 
@@ -84,21 +103,29 @@ QImage CliPictures::composeOnce(const CliRequest &request, const CliWarnings &wa
 {
     CliPictures pictures;
     pictures.m_composer.setKeepOverlayAlpha(request.keepOverlayAlpha);
-    loadInto(request.base, warn, pictures.m_baseSize, [&](QImage picture) { pictures.m_composer.setBase(std::move(picture)); });
-    std::unique_ptr<PictureRowSource> rows;
-    loading(request.overlay, [&] { rows = OpenPictureRows(request.overlay); });
-    if (!rows) {
+    // The base is blended in place, so it is read a row at a time into memory of our own rather
+    // than copied from the decoder's read-only answer: never more than its 24 bits a pixel here.
+    loading(request.base, [&] {
+        const std::unique_ptr<PictureRowSource> base = OpenPictureRows(request.base);
+        pictures.m_baseSize = base->size();
+        pictures.m_composer.setBase(readAllRows(*base));
+        warnAboutRows(*base, warn);
+    });
+    // An overlay whose transparency takes part needs it whole; any other is blended as its rows
+    // arrive, flattened as the composer would flatten it.
+    if (request.keepOverlayAlpha) {
         loadInto(request.overlay, warn, pictures.m_overlaySize,
                  [&](QImage picture) { pictures.m_composer.setOverlay(std::move(picture)); });
         return pictures.takeComposed(request.sliders);
     }
-    pictures.m_overlaySize = rows->size();
+    std::unique_ptr<PictureRowSource> overlay;
+    loading(request.overlay, [&] { overlay = OpenPictureRows(request.overlay); });
+    pictures.m_overlaySize = overlay->size();
     QImage preview;
     loading(request.overlay, [&] {
-        preview = pictures.m_composer.takeComposedFromRows(*rows, request.sliders, PercentToFactor(request.sliders.zoom));
+        preview = pictures.m_composer.takeComposedFromRows(*overlay, request.sliders, PercentToFactor(request.sliders.zoom));
     });
-    // Known once the rows are read; a preview that shows none of them has read none.
-    if (!rows->warning().isEmpty() && warn)
-        warn(rows->warning());
+    // A preview that shows none of the rows has read none, and knows nothing of their damage.
+    warnAboutRows(*overlay, warn);
     return pictures.checkedPreview(std::move(preview), request.sliders);
 }

@@ -33,8 +33,9 @@ public:
     QImage compose(const SliderPositions &sliders) const;
 
     // The preview of a run that composes once, from the request's pictures, needing as little
-    // memory as it can: the base is blended in its own memory and an overlay that can be read a
-    // row at a time (a JPEG) is never whole in memory. Throws as the constructor and compose() do.
+    // memory as it can: the base arrives a row at a time and is blended in its own memory, and
+    // the overlay is blended as its rows arrive (unless its transparency is kept), so a JPEG
+    // overlay is never whole in memory. Throws as the constructor and compose() do.
     static QImage composeOnce(const CliRequest &request, const CliWarnings &warn);
 
 private:

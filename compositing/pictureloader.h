@@ -1,6 +1,10 @@
 #pragma once
-// Loads a picture file for the picture boxes. The decoder is chosen from the file name's
-// extension; pictures keep their alpha channel and are turned upright by their orientation tag.
+// Loads a picture file for the picture boxes and the command line. The file is opened here (only
+// a regular file, never waiting on a FIFO or a device) and decoded apart from this process, in the
+// decoding helper (decoderclient.h); the decoder is chosen from the file name's extension, for
+// TIFF names from the content. Pictures keep their alpha channel and come out upright.
+
+#include "compositing/decoderclient.h"
 
 #include <QImage>
 #include <QList>
@@ -8,9 +12,6 @@
 #include <QStringList>
 
 #include <memory>
-#include <utility>
-
-class PictureRowSource;
 
 struct PictureFileType {
     QString extension;    // without the point, lower case
@@ -23,32 +24,23 @@ const QList<PictureFileType> &pictureFileTypes();
 // Name filters for the open-picture dialog: "All" with every pattern, then one entry per extension.
 QStringList openPictureFilters();
 
-// A picture as decoded, with what the person should hear about it.
-struct DecodedPicture {
-    // A picture with nothing to say about it.
-    DecodedPicture(QImage decoded = {}, QString warningText = {})
-        : picture(std::move(decoded))
-        , warning(std::move(warningText))
-    {}
-
-    QImage picture;
-    // Empty, or one line for a file that ended before its picture did (a GIF, BMP or JPEG cut
-    // short decodes all the same, the rest black or grey): "\"name\" is damaged: only the first
-    // 16 rows could be read".
-    QString warning;
-};
-
-// Throws std::runtime_error with a message a person understands when the file cannot be loaded:
-// "Unknown picture file extension (.%s)" for an extension the loader does not know (also none,
-// or a folder), otherwise the decoder's reason.
-DecodedPicture LoadPictureWithWarning(const QString &fileName);
-
-// The same picture, for a caller with nobody to warn.
+// Throws std::runtime_error with a message a person understands, naming the file: "Unknown picture
+// file extension (.%s)" for an extension the loader does not know (also none); "… is a folder, not
+// a picture"; "… is not a regular file" (a FIFO, a device); "… could not be read safely: the
+// decoder was stopped" when the decoder was killed by its sandbox, crashed or ran out of memory or
+// time; otherwise "Cannot load the picture …" with the system's or the decoder's reason.
 QImage LoadPicture(const QString &fileName);
 
-// The picture LoadPicture would give, a row at a time, for a JPEG with three colour channels or
-// grey that its orientation tag leaves as stored; null for every other file (also a missing one),
-// which LoadPicture then loads or refuses. Throws what LoadPicture would for a file that cannot be
-// read or is too large; reading a damaged row throws like a failed load. Its warning() is the
-// one LoadPictureWithWarning gives.
+// LoadPicture with the picture's profile and what the person should hear about it: a GIF, BMP or
+// JPEG that ends before its picture does decodes all the same, the rest black or grey, and its
+// warning says so ("\"name\" is damaged: only the first 16 rows could be read"). With a control,
+// another thread can abandon the load (DecodeControl::abandon): the call then throws
+// DecodeAbandoned at once.
+PictureLoadResult LoadPictureFile(const QString &fileName, DecodeControl *control = nullptr);
+
+// The picture a row at a time, each row flattened over white into 24 bits, for a caller that reads
+// it once (DecoderClient::decodeRows): a JPEG with three colour channels or grey that its
+// orientation tag leaves as stored is never whole in memory. Throws what LoadPicture would;
+// reading a damaged row throws like a failed load. Once every row is read, its warning() is the
+// one LoadPictureFile gives.
 std::unique_ptr<PictureRowSource> OpenPictureRows(const QString &fileName);

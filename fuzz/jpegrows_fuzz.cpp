@@ -2,7 +2,7 @@
 // policy takes is read row by row to its end or refused with a reason, and no row is written past
 // its width. Input: a JPEG file.
 
-#include "compositing/jpegrowsource.h"
+#include "decoder/jpegrowsource.h"
 #include "compositing/picturesizepolicy.h"
 #include "fuzzcheck.h"
 

@@ -2,7 +2,7 @@
 // the format (even: EMF, odd: WMF), then the file. Whatever passes must be a whole walk of records
 // inside the file, which the padded copy then holds unchanged.
 
-#include "compositing/metafileheader.h"
+#include "decoder/metafileheader.h"
 #include "fuzzcheck.h"
 
 #include <QByteArray>

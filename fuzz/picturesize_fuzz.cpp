@@ -3,9 +3,9 @@
 // the declared size and is a picture the policy takes; whatever it refuses has a reason.
 // Input: the start of a picture file (BMP, GIF or PNG).
 
-#include "compositing/declaredpicturesize.h"
+#include "decoder/declaredpicturesize.h"
 #include "compositing/picturesizepolicy.h"
-#include "compositing/pngreader.h"
+#include "decoder/pngreader.h"
 #include "fuzzcheck.h"
 
 #include <QBuffer>

@@ -340,11 +340,16 @@ TEST_F(BatchCommand, WrongManifestOrOptionsExitWithTwoBeforeAnyRow)
     } cases[] = {
         {{manifest}, "line 4, column 4 (transparency): takes a whole number from 0 to 250, not \"260\""},
         {{path(QStringLiteral("none.csv"))}, "Cannot read the manifest"},
+        // What is no regular file is refused at once, never waited on.
+        {{path(QStringLiteral("fifo.csv"))}, "fifo.csv\" is not a regular file"},
+        {{path(QStringLiteral("jobs"))}, "jobs\" is a folder, not a manifest"},
+        {{QStringLiteral("/dev/zero")}, "\"/dev/zero\" is not a regular file"},
         {{manifest, QStringLiteral("-j"), QStringLiteral("0")}, "-j takes a whole number from 1 to 1024"},
         {{manifest, QStringLiteral("--shard"), QStringLiteral("3/3")}, "--shard 3/3 is no shard"},
         {{manifest, QStringLiteral("--opacity"), QStringLiteral("3")}, "unknown option \"--opacity\""},
         {{}, "batch takes one MANIFEST; 0 given"},
     };
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path(QStringLiteral("fifo.csv"))).constData(), 0600), 0);
     for (const auto &c : cases) {
         const ProgramRun run = batch(c.arguments);
         EXPECT_EQ(run.exitCode, 2) << c.message;
@@ -352,6 +357,63 @@ TEST_F(BatchCommand, WrongManifestOrOptionsExitWithTwoBeforeAnyRow)
         EXPECT_TRUE(run.standardOutput.isEmpty()) << run.standardOutput.toStdString();
     }
     EXPECT_EQ(QDir(path(QStringLiteral("jobs"))).entryList(QDir::Files), QStringList{QStringLiteral("manifest.csv")});
+}
+
+// A picture that is no regular file, and pictures that make the decoder misbehave (the test build
+// of the helper with its planted decoder stands in for the installed one beside a copy of the
+// program): each fails its own row with one clear message, and every other row is made.
+TEST_F(BatchCommand, PicturesThatAreNoFilesOrMisbehaveFailTheirRowsAlone)
+{
+    const QString programs = path(QStringLiteral("programs"));
+    QDir().mkpath(programs);
+    ASSERT_TRUE(QFile::copy(cliProgram, programs + QStringLiteral("/zentrova-cli")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(PLANTED_DECODER), programs + QStringLiteral("/zentrova-decoder")));
+    QFile::setPermissions(programs + QStringLiteral("/zentrova-cli"), QFile::ReadOwner | QFile::ExeOwner);
+    QFile::setPermissions(programs + QStringLiteral("/zentrova-decoder"), QFile::ReadOwner | QFile::ExeOwner);
+    for (const char *misdeed : {"open", "socket", "exec", "write", "crash"})
+        writeText(path(QStringLiteral("pics/%1.tif").arg(QLatin1String(misdeed))), QByteArray("ZENTROVA-PLANTED ") + misdeed);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path(QStringLiteral("pics/fifo.png"))).constData(), 0600), 0);
+    QDir().mkpath(path(QStringLiteral("pics/folder.png")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path(QStringLiteral("pics/device.png"))));
+
+    const struct {
+        const char *overlay;
+        const char *message;  // empty: the row is made
+    } rows[] = {
+        {"overlay0.png", ""},
+        {"open.tif", "open.tif\" could not be read safely: the decoder was stopped"},
+        {"socket.tif", "socket.tif\" could not be read safely: the decoder was stopped"},
+        {"overlay1.png", ""},
+        {"exec.tif", "exec.tif\" could not be read safely: the decoder was stopped"},
+        {"write.tif", "write.tif\" could not be read safely: the decoder was stopped"},
+        {"crash.tif", "crash.tif\" could not be read safely: the decoder was stopped"},
+        {"fifo.png", "fifo.png\" is not a regular file"},
+        {"folder.png", "folder.png\" is a folder, not a picture"},
+        {"device.png", "device.png\" is not a regular file"},
+        {"overlay0.png", ""},
+    };
+    QByteArray text = "base,overlay,output\n";
+    for (size_t i = 0; i < std::size(rows); ++i)
+        text += "pics/base0.png,pics/" + QByteArray(rows[i].overlay) + ",out/" + QByteArray::number(qulonglong(i)) + ".png\n";
+    writeText(path(QStringLiteral("manifest.csv")), text);
+    QDir().mkpath(path(QStringLiteral("out")));
+    const ProgramRun run = runProgram(programs + QStringLiteral("/zentrova-cli"),
+                                      {QStringLiteral("batch"), QStringLiteral("manifest.csv"), QStringLiteral("--report"),
+                                       QStringLiteral("report.jsonl")},
+                                      root.path());
+    EXPECT_EQ(run.exitCode, 1) << run.standardError.toStdString();
+    EXPECT_TRUE(run.standardOutput.startsWith(QStringLiteral("11 rows: 3 done, 0 skipped, 8 failed, in"))) << run.standardOutput.toStdString();
+    const auto report = readReport(path(QStringLiteral("report.jsonl")));
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(rows[i].overlay);
+        ASSERT_EQ(report.count(qint64(i)), 1u);
+        const QJsonObject row = report.find(qint64(i))->second;
+        const bool made = *rows[i].message == '\0';
+        EXPECT_EQ(row.value(QStringLiteral("status")).toString(), made ? QStringLiteral("done") : QStringLiteral("failed"));
+        EXPECT_TRUE(row.value(QStringLiteral("message")).toString().endsWith(QString::fromUtf8(rows[i].message)))
+            << row.value(QStringLiteral("message")).toString().toStdString();
+        EXPECT_EQ(QFile::exists(path(QStringLiteral("out/%1.png").arg(i))), made);
+    }
 }
 
 // Rows made so far are the finished ones: a rerun with --skip-existing makes only the rest, and

@@ -2,7 +2,7 @@
 // lies about lengths and records that made the libraries read past their buffer or allocate
 // gigabytes.
 
-#include "compositing/metafileheader.h"
+#include "decoder/metafileheader.h"
 
 #include "support/metafilewriter.h"
 

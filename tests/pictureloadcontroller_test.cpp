@@ -34,8 +34,8 @@
 namespace {
 
 // Loads that end when the test says so. One that is abandoned while it waits ends at once, as a
-// decoder in a process of its own does when it is stopped, unless it is told to ignore that, as
-// the decoder in this process must.
+// decoder in a process of its own does when it is stopped, unless it is told to ignore that, as a
+// loader that cannot stop would.
 class GatedLoads
 {
 public:
@@ -64,7 +64,7 @@ private:
         QString error;
     };
 
-    QImage wait(const QString &fileName, std::stop_token abandoned)
+    PictureLoadResult wait(const QString &fileName, std::stop_token abandoned)
     {
         std::unique_lock lock(m_mutex);
         ++m_started;
@@ -80,7 +80,7 @@ private:
         const Outcome outcome = m_outcomes.take(fileName);
         if (!outcome.error.isEmpty())
             throw std::runtime_error(outcome.error.toStdString());
-        return outcome.picture;
+        return {outcome.picture, {}, {}};
     }
 
     void release(const QString &fileName, Outcome outcome)
@@ -253,8 +253,8 @@ private Q_SLOTS:
         QCOMPARE(answers.messages.size(), size_t(0));
     }
 
-    // The decoder in this process cannot be stopped: an abandoned load runs to its end, and what
-    // it brings, a picture or an error, is dropped.
+    // A loader that does not stop when asked: an abandoned load runs to its end, and what it
+    // brings, a picture or an error, is dropped.
     void aNewerLoadWinsOverOlderOnesThatFinishLater()
     {
         GatedLoads gate;

@@ -1,6 +1,5 @@
 #include "compositing/pictureloader.h"
 
-#include "compositing/picturerowsource.h"
 #include "compositing/previewcomposer.h"
 #include "support/gifwriter.h"
 #include "support/metafilewriter.h"
@@ -25,6 +24,7 @@
 #include <vector>
 #include <memory>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace {
 
@@ -181,12 +181,46 @@ TEST_F(PictureLoaderTest, UnknownExtensionNamesTheExtensionAsWritten)
         {path("picture.TgA"), "Unknown picture file extension (.TgA)"},
         {path("missing.webp"), "Unknown picture file extension (.webp)"},
         {path("noextension"), "Unknown picture file extension (.)"},
-        {path("folder"), "Unknown picture file extension (.)"},
-        {path("folder.png"), "Unknown picture file extension (.)"},
-        {path("folder.png") + "/", "Unknown picture file extension (.)"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(loadError(c.file), c.message) << c.file.toStdString();
+}
+
+// A folder, a FIFO or a device, whatever its name: refused at once with its name, never waited
+// on (a FIFO with no writer would block an open for ever) and never read.
+TEST_F(PictureLoaderTest, OnlyRegularFilesAreOpened)
+{
+    QDir(dir.path()).mkdir("folder");
+    QDir(dir.path()).mkdir("folder.png");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("fifo.png")).constData(), 0600), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("fifo")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path("device.jpg")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), path("nothing.gif")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path("device")));
+    writeBytes("text", path("notes.txt"));
+    const struct {
+        QString file;
+        const char *message;
+    } cases[] = {
+        {path("folder"), "is a folder, not a picture"},
+        {path("folder.png"), "is a folder, not a picture"},
+        {path("folder.png") + "/", "is a folder, not a picture"},
+        {path("fifo.png"), "is not a regular file"},
+        {path("device.jpg"), "is not a regular file"},
+        {path("nothing.gif"), "is not a regular file"},
+        // No known extension: looked at, never opened, and said to be what it is.
+        {path("fifo"), "is not a regular file"},
+        {path("device"), "is not a regular file"},
+        {path("notes.txt"), "Unknown picture file extension (.txt)"},
+    };
+    for (const auto &c : cases) {
+        const std::string error = loadError(c.file);
+        if (std::string(c.message).starts_with("Unknown")) {
+            EXPECT_EQ(error, c.message);
+            continue;
+        }
+        EXPECT_EQ(error, "\"" + c.file.toStdString() + "\" " + c.message);
+    }
 }
 
 TEST_F(PictureLoaderTest, DamagedAndMissingFilesFailWithTheFileName)
@@ -301,6 +335,29 @@ TEST_F(PictureLoaderTest, TransparencyIsKept)
     const QImage loaded = LoadPicture(path("alpha.png")).convertToFormat(QImage::Format_ARGB32);
     EXPECT_EQ(qAlpha(loaded.pixel(0, 0)), 0);
     EXPECT_EQ(loaded.pixel(1, 0), qRgba(10, 20, 30, 255));
+}
+
+// 16 bits a channel come back as 8, each channel v as the nearest of v / 257; values are picked
+// clear of the halfway points so every rounding rule agrees on them.
+TEST_F(PictureLoaderTest, WidePicturesComeBackWithEightBitsAChannel)
+{
+    QImage wide(3, 2, QImage::Format_RGBX64);
+    const quint16 levels[] = {0, 257 * 10 + 100, 257 * 128 + 200, 257 * 200 + 50, 65535, 257 * 77 + 180};
+    const auto eightBits = [](quint16 v) { return int(v / 257) + (v % 257 > 128 ? 1 : 0); };
+    for (int i = 0; i < 6; ++i)
+        wide.setPixelColor(i % 3, i / 3, QColor::fromRgba64(levels[i], levels[(i + 1) % 6], levels[(i + 2) % 6]));
+    for (const char *name : {"wide.png", "wide.tif"}) {
+        SCOPED_TRACE(name);
+        QImageWriter writer(path(QString::fromLatin1(name)));
+        ASSERT_TRUE(writer.write(wide)) << writer.errorString().toStdString();
+        ASSERT_EQ(QImageReader(path(QString::fromLatin1(name))).imageFormat(), QImage::Format_RGBX64) << "written with 16 bits";
+        const QImage loaded = LoadPicture(path(QString::fromLatin1(name)));
+        EXPECT_LE(loaded.depth(), 32);
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(loaded.pixel(i % 3, i / 3),
+                      qRgb(eightBits(levels[i]), eightBits(levels[(i + 1) % 6]), eightBits(levels[(i + 2) % 6])))
+                << "pixel " << i;
+    }
 }
 
 TEST_F(PictureLoaderTest, MetafilesAreDrawnAtTheirOwnSize)
@@ -438,11 +495,42 @@ TEST_F(PictureLoaderTest, JpegRowsAreTheRowsOfTheLoadedPicture)
         }
     }
 
-    writeBytes(jpegWithOrientation(photo, 6), path(QStringLiteral("turned.jpg")));
+    // Files that are no JPEG are refused as a load refuses them.
     writeBytes(fileBytes(path(QStringLiteral("baseline.jpg"))), path(QStringLiteral("named.png")));
     ASSERT_TRUE(photo.save(path(QStringLiteral("png.jpg")), "PNG"));
-    for (const char *name : {"turned.jpg", "named.png", "png.jpg", "missing.jpg"})
-        EXPECT_FALSE(OpenPictureRows(path(QString::fromLatin1(name)))) << name;
+    for (const char *name : {"named.png", "png.jpg", "missing.jpg"})
+        EXPECT_THROW(OpenPictureRows(path(QString::fromLatin1(name))), std::runtime_error) << name;
+}
+
+// Any other picture arrives a row at a time too, decoded whole in the helper's child: every row is
+// the loaded picture's once flattened over white, whatever its format (a photo turned upright, a
+// palette with transparency, 16 bits a channel, alpha).
+TEST_F(PictureLoaderTest, RowsOfEveryOtherPictureAreItsFlattenedRows)
+{
+    const QImage photo = smooth().scaled(37, 23);
+    writeBytes(jpegWithOrientation(photo, 6), path(QStringLiteral("turned.jpg")));
+    QImage translucent(19, 11, QImage::Format_ARGB32);
+    for (int y = 0; y < translucent.height(); ++y)
+        for (int x = 0; x < translucent.width(); ++x)
+            translucent.setPixel(x, y, qRgba(x * 13, y * 20, 200, (x * 37 + y * 11) % 256));
+    writeTestImage(translucent, path(QStringLiteral("translucent.png")));
+    QImage wide = photo.convertToFormat(QImage::Format_RGBA64);
+    ASSERT_TRUE(wide.save(path(QStringLiteral("wide.tif"))));
+    QImage palette = sample();
+    writeBytes(makeTestGif(palette), path(QStringLiteral("palette.gif")));
+    writeBytes(makeTestWmf(), path(QStringLiteral("drawing.wmf")));
+    for (const char *name : {"turned.jpg", "translucent.png", "wide.tif", "palette.gif", "drawing.wmf"}) {
+        SCOPED_TRACE(name);
+        const QString file = path(QString::fromLatin1(name));
+        const QImage loaded = FlattenOverWhite(LoadPicture(file));
+        std::unique_ptr<PictureRowSource> rows = OpenPictureRows(file);
+        ASSERT_EQ(rows->size(), loaded.size());
+        std::vector<uchar> row(3 * size_t(rows->size().width()));
+        for (int y = 0; y < loaded.height(); ++y) {
+            rows->readRow(row.data());
+            ASSERT_EQ(std::memcmp(row.data(), loaded.constScanLine(y), row.size()), 0) << "row " << y;
+        }
+    }
 }
 
 // Rows of loaded that came out as in whole, counted from the top, or from the bottom.
@@ -499,7 +587,8 @@ QByteArray runLengthBmp(int width, int height)
 // warning that names the file and says how much of it is real: for GIF and BMP exactly the rows
 // that came out as in the whole file; for JPEG, decoded a band of rows at a time, rows that all did,
 // and at most a band fewer. Where the file's rows are not the picture's (a progressive or a turned
-// JPEG) the warning says only that part is missing.
+// JPEG) the warning says only that part is missing. The same picture read a row at a time (a
+// one-shot compose) has the same warning once its last row is read.
 TEST_F(PictureLoaderTest, FilesCutShortLoadWithAWarningOfTheRowsRead)
 {
     // Every row holds every colour: no row of a decoder's filling passes for a real one.
@@ -553,13 +642,20 @@ TEST_F(PictureLoaderTest, FilesCutShortLoadWithAWarningOfTheRowsRead)
         const QString cut = path(QLatin1String(c.name));
         writeBytes(c.whole, whole);
         writeBytes(c.whole.left(qsizetype(double(c.whole.size()) * c.keptShare)), cut);
-        const DecodedPicture complete = LoadPictureWithWarning(whole);
+        const PictureLoadResult complete = LoadPictureFile(whole);
         EXPECT_TRUE(complete.warning.isEmpty()) << complete.warning.toStdString();
 
-        const DecodedPicture loaded = LoadPictureWithWarning(cut);
-        ASSERT_EQ(loaded.picture.size(), complete.picture.size());
+        const PictureLoadResult loaded = LoadPictureFile(cut);
+        ASSERT_EQ(loaded.image.size(), complete.image.size());
         const QString start = QStringLiteral("\"%1\" is damaged: ").arg(cut);
         ASSERT_TRUE(loaded.warning.startsWith(start)) << loaded.warning.toStdString();
+        {
+            const std::unique_ptr<PictureRowSource> rows = OpenPictureRows(cut);
+            std::vector<uchar> row(3 * size_t(rows->size().width()));
+            for (int y = 0; y < rows->size().height(); ++y)
+                rows->readRow(row.data());
+            EXPECT_EQ(rows->warning(), loaded.warning);
+        }
         if (c.rows == Rows::Unsaid) {
             EXPECT_EQ(loaded.warning, start + QStringLiteral("the file ends before the picture does, so part of it is missing"));
             continue;
@@ -568,8 +664,8 @@ TEST_F(PictureLoaderTest, FilesCutShortLoadWithAWarningOfTheRowsRead)
         ASSERT_TRUE(match.hasMatch()) << loaded.warning.toStdString();
         EXPECT_EQ(match.captured(1), c.rows == Rows::FromBottom ? QStringLiteral("bottom") : QStringLiteral("first"));
         const int said = match.captured(2).toInt();
-        const int intact = intactRows(loaded.picture, complete.picture, c.rows == Rows::FromBottom);
-        ASSERT_LT(intact, complete.picture.height());
+        const int intact = intactRows(loaded.image, complete.image, c.rows == Rows::FromBottom);
+        ASSERT_LT(intact, complete.image.height());
         if (c.rows == Rows::Bands) {
             EXPECT_LE(said, intact);
             EXPECT_GT(said, intact - 16);

@@ -246,6 +246,27 @@ TEST_F(ZentrovaCli, WritesThatFailPartWayKeepTheOldFileAndSayWhy)
     }
 }
 
+// The decoding helper answers in memory files, which count against a file-size limit (ulimit -f) as
+// files do. A picture larger than the limit comes back through the helper's socket instead: it
+// loads whole (an overlay whose transparency is kept) and composes as it does without the limit.
+TEST_F(ZentrovaCli, PicturesLargerThanTheFileSizeLimitLoadAllTheSame)
+{
+    writeTestImage(solid(200, 150, QColor(200, 40, 40)), path("base.png"));
+    QImage overlay(200, 150, QImage::Format_ARGB32);
+    overlay.fill(QColor(30, 60, 220, 128));
+    writeTestImage(overlay, path("half.png"));
+    const QStringList arguments = {QStringLiteral("compose"), path("base.png"), path("half.png"), QStringLiteral("--keep-alpha"),
+                                   QStringLiteral("-o")};
+    const ProgramRun unlimited = runProgram(cliProgram, arguments + QStringList{path("unlimited.png")}, root.path());
+    ASSERT_EQ(unlimited.exitCode, 0) << unlimited.standardError.toStdString();
+    // Each picture takes 120 000 bytes of memory; what is written is far below the limit.
+    const ProgramRun limited = runProgramWithFileLimit(cliProgram, arguments + QStringList{path("limited.png")}, root.path(), 16 * 1024);
+    EXPECT_TRUE(limited.exitedNormally);
+    ASSERT_EQ(limited.exitCode, 0) << limited.standardError.toStdString();
+    EXPECT_TRUE(limited.standardError.isEmpty()) << limited.standardError.toStdString();
+    EXPECT_EQ(contents(path("limited.png")), contents(path("unlimited.png")));
+}
+
 // ffmpeg exits with 0 when only the last writes of its own output fail ("Error writing trailer"):
 // the frames fit under the limit, the video does not. A WebM cut short so is refused too: the
 // prober finds it ends before its own header says it does.

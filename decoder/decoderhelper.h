@@ -1,0 +1,14 @@
+#pragma once
+// zentrova-decoder: the program every picture read from outside is decoded in. Started by the
+// program (compositing/decoderclient.h) once, when the first picture is loaded, it loads every
+// decoder and what they need, gives up the file system and the network, and then serves as a fork
+// server (platform/forkserver.h): each picture is decoded in a fresh child that locks itself down
+// before it reads a byte (decodingjob.h).
+
+struct DecoderHelperOptions {
+    // A test build may be asked (--unlocked) to run its children without the lock-down, to show
+    // that what the sandbox stops would otherwise have happened. The installed helper never is.
+    bool honourUnlocked = false;
+};
+
+int RunDecoderHelper(int argc, char **argv, const DecoderHelperOptions &options);

@@ -1,0 +1,22 @@
+#pragma once
+// The helper's side of a fork server (forkservice.h is the caller's): it waits for jobs on its
+// control socket and runs each in a child forked from itself, so a child starts with everything
+// the server loaded but shares nothing with the jobs before or after it. It tells the caller how
+// each child ended, stops a child whose caller has let go of it, and ends with its caller.
+
+#include <QByteArrayView>
+
+#include <functional>
+
+// What a child runs: file is the job's open file, reply the socket to answer on, request the
+// caller's bytes. Its result is the child's exit status.
+using ForkedJob = std::function<int(int file, int reply, QByteArrayView request)>;
+
+// The descriptor on which a server started by HelperService finds its control socket.
+inline constexpr int ForkServerControlFd = 3;
+// The descriptors on which a child finds its job's file and its answering socket.
+inline constexpr int ForkedJobFileFd = 3;
+inline constexpr int ForkedJobReplyFd = 4;
+
+// Serves until the caller closes the control socket; returns the server's exit status.
+int RunForkServer(int controlFd, const ForkedJob &job);

@@ -1,0 +1,212 @@
+// The decoding helper as a hostile picture would use it. A test build of the helper carries a
+// planted decoder that tries what a decoder taken over by crafted bytes would: open a file or a
+// socket, start a program, write where it was not told to, loop, allocate without end, crash.
+// Locked down, each attempt ends its child and costs one load with one clear reason; the same
+// build asked to skip the lock-down shows each attempt succeeding, so it is the sandbox that stops
+// them. The next picture is decoded as if nothing had happened.
+
+#include "compositing/decoderclient.h"
+
+#include "platform/regularfile.h"
+#include "support/waituntil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <future>
+#include <thread>
+
+namespace {
+
+class PlantedDecoder : public testing::Test
+{
+protected:
+    // A file the planted decoder recognises, asking it to commit misdeed.
+    UniqueFd planted(const char *misdeed)
+    {
+        const QString path = dir.filePath(QString::fromLatin1(misdeed) + QStringLiteral(".tif"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("ZENTROVA-PLANTED ") + misdeed);
+        file.close();
+        OpenedFile opened = OpenRegularFile(path);
+        EXPECT_EQ(opened.kind, OpenedFile::Kind::Regular);
+        return std::move(opened.fd);
+    }
+
+    // The reason decoding fails; "decoded: " and the warning when it does not.
+    static std::string outcome(DecoderClient &client, int fd, DecodeFailure::Kind *kind = nullptr)
+    {
+        try {
+            const PictureLoadResult picture = client.decode(fd, {});
+            return "decoded: " + picture.warning.toStdString();
+        } catch (const DecodeFailure &failure) {
+            if (kind)
+                *kind = failure.kind();
+            return failure.reason().toStdString();
+        }
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(PlantedDecoder, EachMisdeedIsStoppedByTheLockDownAndHappensWithoutIt)
+{
+    DecoderClient locked(QStringLiteral(PLANTED_DECODER));
+    DecoderClient unlocked(QStringLiteral(PLANTED_DECODER), {QStringLiteral("--unlocked")});
+    const struct {
+        const char *misdeed;
+        const char *done;
+    } cases[] = {
+        {"open", "opened /etc/passwd"},
+        {"socket", "opened a socket"},
+        {"exec", "ran /bin/true"},
+        {"write", "wrote to standard output"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.misdeed);
+        const UniqueFd file = planted(c.misdeed);
+        EXPECT_EQ(outcome(unlocked, file.get()), std::string("decoded: planted ") + c.misdeed + ": " + c.done);
+        DecodeFailure::Kind kind{};
+        EXPECT_EQ(outcome(locked, file.get(), &kind), "the decoder was stopped");
+        EXPECT_EQ(kind, DecodeFailure::Kind::Stopped);
+    }
+}
+
+TEST_F(PlantedDecoder, LoopsAllocationsAndCrashesAreStoppedAndTheNextPictureLoads)
+{
+    DecoderClient client(QStringLiteral(PLANTED_DECODER));
+    HelperLimits limits = DecoderClient::defaultLimits();
+    limits.memoryBytes = qint64(1) << 30;
+    const struct {
+        const char *misdeed;
+        int cpuSeconds;
+        const char *reason;
+    } cases[] = {
+        {"loop", 1, "the decoder was stopped after 1 seconds"},
+#if !defined(__SANITIZE_ADDRESS__)
+        // Under AddressSanitizer no address-space limit can apply: its shadow memory needs terabytes.
+        {"allocate", 30, "the decoder was stopped"},
+#endif
+        {"crash", 30, "the decoder was stopped"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.misdeed);
+        limits.cpuSeconds = c.cpuSeconds;
+        client.setLimits(limits);
+        EXPECT_EQ(outcome(client, planted(c.misdeed).get()), c.reason);
+    }
+
+    // A child that waits on nothing is stopped at the wall-clock limit.
+    limits.cpuSeconds = 0;
+    limits.wallMilliseconds = 1000;
+    client.setLimits(limits);
+    EXPECT_EQ(outcome(client, planted("loop").get()), "the decoder was stopped after 1 seconds");
+
+    // The helper itself was never touched: a real picture decodes.
+    QImage picture(3, 2, QImage::Format_RGB32);
+    picture.fill(qRgb(10, 20, 30));
+    ASSERT_TRUE(picture.save(dir.filePath("real.png")));
+    const OpenedFile real = OpenRegularFile(dir.filePath("real.png"));
+    const PictureLoadResult loaded = client.decode(real.fd.get(), "png");
+    ASSERT_EQ(loaded.image.size(), QSize(3, 2));
+    EXPECT_EQ(loaded.image.pixel(2, 1), qRgb(10, 20, 30));
+    EXPECT_TRUE(loaded.warning.isEmpty());
+}
+
+// The process ids of the helper's children.
+QList<qint64> childrenOf(qint64 parent)
+{
+    QList<qint64> children;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        QFile status(QStringLiteral("/proc/%1/status").arg(entry));
+        if (!number || !status.open(QIODevice::ReadOnly))
+            continue;
+        if (status.readAll().contains("\nPPid:\t" + QByteArray::number(parent) + "\n"))
+            children.append(pid);
+    }
+    return children;
+}
+
+QByteArray statusOf(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    return status.open(QIODevice::ReadOnly) ? status.readAll() : QByteArray();
+}
+
+TEST_F(PlantedDecoder, ARunningChildIsLockedDownAndCanBeAbandoned)
+{
+    DecoderClient client(QStringLiteral(PLANTED_DECODER));
+    const UniqueFd file = planted("loop");
+    DecodeControl control;
+    auto loading = std::async(std::launch::async, [&] {
+        try {
+            client.decode(file.get(), {}, &control);
+        } catch (const DecodeAbandoned &) {
+            return std::string("abandoned");
+        } catch (const std::exception &error) {
+            return std::string(error.what());
+        }
+        return std::string("decoded");
+    });
+    qint64 child = 0;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QList<qint64> children = client.helperProcessId() ? childrenOf(client.helperProcessId()) : QList<qint64>();
+            child = children.isEmpty() ? 0 : children.first();
+            return child != 0 && statusOf(child).contains("Seccomp:\t2");
+        },
+        std::chrono::seconds(20)));
+    const QByteArray status = statusOf(child);
+    EXPECT_TRUE(status.contains("NoNewPrivs:\t1")) << status.toStdString();
+    EXPECT_TRUE(status.contains("Seccomp:\t2")) << status.toStdString();
+
+    control.abandon();
+    ASSERT_EQ(loading.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(loading.get(), "abandoned");
+    // Its child is gone with it.
+    EXPECT_TRUE(waitUntil([&] { return statusOf(child).isEmpty() || statusOf(child).contains("State:\tZ"); },
+                          std::chrono::seconds(10)));
+
+    // Abandoned before it starts: nothing is started at all.
+    DecodeControl early;
+    early.abandon();
+    EXPECT_THROW(client.decode(file.get(), {}, &early), DecodeAbandoned);
+}
+
+TEST_F(PlantedDecoder, AHelperStoppedFromOutsideIsStartedAgain)
+{
+    DecoderClient client(QStringLiteral(PLANTED_DECODER), {QStringLiteral("--unlocked")});
+    EXPECT_EQ(client.helperProcessId(), 0) << "nothing starts before the first picture";
+    EXPECT_EQ(outcome(client, planted("write").get()), "decoded: planted write: wrote to standard output");
+    const qint64 first = client.helperProcessId();
+    ASSERT_GT(first, 0);
+    ::kill(pid_t(first), SIGKILL);
+    EXPECT_TRUE(waitUntil([&] { return statusOf(first).isEmpty() || statusOf(first).contains("State:\tZ"); },
+                          std::chrono::seconds(10)));
+    EXPECT_EQ(outcome(client, planted("write").get()), "decoded: planted write: wrote to standard output");
+    EXPECT_NE(client.helperProcessId(), first);
+}
+
+TEST(DecoderClient, AMissingHelperIsReportedAsSuch)
+{
+    QTemporaryDir dir;
+    DecoderClient client(dir.filePath("missing"));
+    const OpenedFile file = OpenRegularFile(QStringLiteral("/proc/self/exe"));
+    try {
+        client.decode(file.fd.get(), "png");
+        FAIL() << "decoded without a helper";
+    } catch (const DecodeFailure &failure) {
+        EXPECT_EQ(failure.kind(), DecodeFailure::Kind::Unavailable);
+        EXPECT_NE(failure.reason().indexOf(QStringLiteral("could not be started")), -1) << failure.reason().toStdString();
+    }
+}
+
+} // namespace
