@@ -105,6 +105,7 @@ void FadePlayback::showDueFrame()
         ++m_framesShown;
         // In the base's colours, as the preview is: the box shows them in the screen's.
         m_window.preview->setPicture(m_window.composeAt(m_first - due), m_window.preview->pictureProfile());
+        Q_EMIT frameShown(due);
     }
     const qint64 next = qint64(due + 1) * frameMs - playedMs();
     m_tick.start(int(std::max<qint64>(0, next)));

@@ -52,6 +52,8 @@ public:
     int framesSkipped() const { return m_framesSkipped; }
 
 Q_SIGNALS:
+    // The preview has been handed frame index (from 0, due at index × frameMs); it paints next.
+    void frameShown(int index);
     void finished();
 
 private:

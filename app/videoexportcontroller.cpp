@@ -72,6 +72,7 @@ void VideoExportController::run(const FadeVideoJob &job)
     m_running = true;
     m_cancelRequested = false;
     m_closing = false;
+    m_outputFile = job.outputFile;
     m_window.setControlsEnabled(false);
     // Busy over the window, which is still alive; the plain arrow over the dialog, which takes clicks.
     m_window.widget->setCursor(Qt::BusyCursor);
@@ -150,9 +151,9 @@ void VideoExportController::showEncoding(int videoFramesMade)
 {
     if (!m_dialog || m_closing)
         return;
-    // The encoder counts the frames of its video, which repeats some to make 25 a second: the
-    // dialog counts the frames written that it has taken in.
-    const int taken = inputFramesEncoded(videoFramesMade, m_framesWritten);
+    // The encoder counts the frames it has made: a video repeats some to make 25 a second, an
+    // animation has one per frame written. The dialog counts the frames written that it has taken in.
+    const int taken = inputFramesEncoded(m_outputFile, videoFramesMade, m_framesWritten);
     m_dialog->setLabelText(Translate(QStringLiteral("Encoding: frame %1 of %2")).arg(taken).arg(m_framesWritten));
     m_dialog->setMaximum(m_framesWritten);
     m_dialog->setValue(taken);

@@ -58,4 +58,5 @@ private:
     bool m_closing = false;
     QPointer<QProgressDialog> m_dialog;
     int m_framesWritten = 0;
+    QString m_outputFile;  // what the encoder makes: a video repeats frames, an animation does not
 };

@@ -1,10 +1,13 @@
-// The fade video at the default position (126 frames) of the sample pictures, scaled to 715 x 715,
-// 1920 x 1080 and 3840 x 2160, made three ways in one run: by the window, from the menu command to
-// the encoder's end and the frames' removal; by zentrova-cli, which streams its frames to the
-// encoder; and by the encoder alone turning the window's frames, already on disk, into the same
-// kind of video. Each prints the median and the spread of its repetitions, which run interleaved,
-// and the two ratios to the encoder alone. Wall time: frames are written on worker threads and the
-// encoder is a child process. Run with: tools/bench video (--benchmark_filter=1920 for one size)
+// The fade at the default position (126 frames) of the sample pictures, made in one run by
+// zentrova-cli, which streams its frames to the encoder, and by the encoder alone turning the
+// window's frames, already on disk as PNG, into the same file with the same filters; the video
+// (MP4) also by the window, from the menu command to the encoder's end and the frames' removal.
+// The video at 715 x 715, 1920 x 1080 and 3840 x 2160; the animations (GIF, WebP, APNG) at the
+// first two, the sizes people share. Each prints the median and the spread of its repetitions,
+// which run interleaved, and the ratios to the encoder alone. Wall time: frames are written on
+// worker threads and the encoder is a child process. Run with: tools/bench video
+// (--benchmark_filter=1920 for one size, =gif for one kind; --benchmark_repetitions=N for fewer
+// than the 5 of a video and the 3 of an animation: an APNG at 1920 x 1080 takes minutes)
 
 #include "app/appform.h"
 #include "app/pictureloadcontroller.h"
@@ -39,6 +42,13 @@ public:
     void appendText(const QString &) override {}
 };
 
+struct OutputKind {
+    std::string name;   // the output file's extension
+    int sizes;          // how many of the sizes, from the smallest
+    bool window;        // made by the window too
+    int repetitions;
+};
+
 struct VideoSize {
     std::string name;
     QSize size;
@@ -59,9 +69,15 @@ int main(int argc, char **argv)
     for (const char *name : {"work", "out"})
         QDir(root.path()).mkdir(QString::fromLatin1(name));
     const QString workFolder = root.filePath(QStringLiteral("work")) + QLatin1Char('/');
-    const QString exported = root.filePath(QStringLiteral("out/export.mp4"));
-    const QString streamed = root.filePath(QStringLiteral("out/cli.mp4"));
-    const QString encoded = root.filePath(QStringLiteral("out/encoder.mp4"));
+    const auto output = [&root](const char *way, const std::string &kind) {
+        return root.filePath(QStringLiteral("out/%1.%2").arg(QString::fromLatin1(way), QString::fromStdString(kind)));
+    };
+    // The window writes its frames before the encoder starts, the animations as the video: its
+    // encoding is the encoder alone's, so only the video measures it.
+    const std::vector<OutputKind> kinds = {{"mp4", 3, true, 5}, {"gif", 2, false, 3}, {"webp", 2, false, 3}, {"apng", 2, false, 3}};
+    bool repetitionsGiven = false;
+    for (int i = 1; i < argc; ++i)
+        repetitionsGiven = repetitionsGiven || std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0;
 
     TAppForm form;
     form.Timer1->stop();
@@ -74,7 +90,7 @@ int main(int argc, char **argv)
     AppIdentity identity = appIdentity();
     identity.workFolder = workFolder;
     setAppIdentity(identity);
-    prompts.saveAnswer = exported;
+    prompts.saveAnswer = output("window", "mp4");
     auto *transparency = form.findChild<QSlider *>(QStringLiteral("TrackBar1"));
     // The window loads its pictures off the main thread; the benchmark waits for them, untimed.
     const auto loadPictures = [&form](const QString &base, const QString &overlay) {
@@ -112,35 +128,49 @@ int main(int argc, char **argv)
         }
     };
 
-    for (const VideoSize &video : sizes) {
-        benchmark::RegisterBenchmark(("Window/" + video.name).c_str(), [&](benchmark::State &state) {
-            loadPictures(video.base, video.overlay);
-            for (auto _ : state) {
-                QFile::remove(exported);
-                form.ExporttoVideo1Click();
-            }
-            if (!QFile::exists(exported))
-                state.SkipWithError("no video was written");
-        })->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
+    for (const OutputKind &kind : kinds) {
+        for (int sizeIndex = 0; sizeIndex < kind.sizes; ++sizeIndex) {
+            const VideoSize &video = sizes[size_t(sizeIndex)];
+            const std::string suffix = "/" + kind.name + "/" + video.name;
+            const QString exported = output("window", kind.name);
+            const QString streamed = output("cli", kind.name);
+            const QString encoded = output("encoder", kind.name);
+            std::vector<benchmark::internal::Benchmark *> made;
+            if (kind.window)
+                made.push_back(benchmark::RegisterBenchmark(("Window" + suffix).c_str(), [&, exported](benchmark::State &state) {
+                    loadPictures(video.base, video.overlay);
+                    for (auto _ : state) {
+                        QFile::remove(exported);
+                        form.ExporttoVideo1Click();
+                    }
+                    if (!QFile::exists(exported))
+                        state.SkipWithError("no video was written");
+                }));
 
-        benchmark::RegisterBenchmark(("Cli/" + video.name).c_str(), [&](benchmark::State &state) {
-            for (auto _ : state) {
-                QProcess cli;
-                cli.start(QStringLiteral(ZENTROVA_CLI), {QStringLiteral("video"), video.base, video.overlay,
-                                                         QStringLiteral("-o"), streamed});
-                if (!cli.waitForFinished(-1) || cli.exitStatus() != QProcess::NormalExit || cli.exitCode() != 0)
-                    state.SkipWithError("zentrova-cli failed");
-            }
-        })->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
+            made.push_back(benchmark::RegisterBenchmark(("Cli" + suffix).c_str(), [&, streamed](benchmark::State &state) {
+                for (auto _ : state) {
+                    QProcess cli;
+                    cli.start(QStringLiteral(ZENTROVA_CLI), {QStringLiteral("video"), video.base, video.overlay,
+                                                             QStringLiteral("-o"), streamed});
+                    if (!cli.waitForFinished(-1) || cli.exitStatus() != QProcess::NormalExit || cli.exitCode() != 0)
+                        state.SkipWithError("zentrova-cli failed");
+                }
+            }));
 
-        benchmark::RegisterBenchmark(("EncoderAlone/" + video.name).c_str(), [&](benchmark::State &state) {
-            prepareFrames(video);
-            DiscardingLog log;
-            for (auto _ : state) {
-                if (RunConsoleCommand(EncoderCommand(encoded), video.frames, log) != 0)
-                    state.SkipWithError("the encoder failed");
+            made.push_back(benchmark::RegisterBenchmark(("EncoderAlone" + suffix).c_str(), [&, encoded](benchmark::State &state) {
+                prepareFrames(video);
+                DiscardingLog log;
+                for (auto _ : state) {
+                    if (RunConsoleCommand(EncoderCommand(encoded), video.frames, log) != 0)
+                        state.SkipWithError("the encoder failed");
+                }
+            }));
+            for (benchmark::internal::Benchmark *benchmark : made) {
+                benchmark->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+                if (!repetitionsGiven)
+                    benchmark->Repetitions(kind.repetitions);
             }
-        })->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
+        }
     }
 
     BestTimeReporter reporter(BestTimeReporter::Clock::Wall);
@@ -150,16 +180,19 @@ int main(int argc, char **argv)
         removeFrames(video.frames);
 
     std::printf("\nMedian (fastest - slowest) of each, and the median against the encoder alone on the same frames:\n");
-    for (const VideoSize &video : sizes) {
-        const auto encoder = reporter.spreadOf("EncoderAlone/" + video.name);
-        if (encoder.median <= 0)
-            continue;
-        std::printf("  %s: encoder alone %.2f s (%.2f - %.2f)\n", video.name.c_str(), encoder.median, encoder.min, encoder.max);
-        for (const char *way : {"Window", "Cli"}) {
-            const auto spread = reporter.spreadOf(way + ("/" + video.name));
-            if (spread.median > 0)
-                std::printf("    %-6s %.2f s (%.2f - %.2f): %.2fx\n", way, spread.median, spread.min, spread.max,
-                            spread.median / encoder.median);
+    for (const OutputKind &kind : kinds) {
+        for (int sizeIndex = 0; sizeIndex < kind.sizes; ++sizeIndex) {
+            const std::string suffix = "/" + kind.name + "/" + sizes[size_t(sizeIndex)].name;
+            const auto encoder = reporter.spreadOf("EncoderAlone" + suffix);
+            if (encoder.median <= 0)
+                continue;
+            std::printf("  %s: encoder alone %.2f s (%.2f - %.2f)\n", suffix.c_str() + 1, encoder.median, encoder.min, encoder.max);
+            for (const char *way : {"Window", "Cli"}) {
+                const auto spread = reporter.spreadOf(way + suffix);
+                if (spread.median > 0)
+                    std::printf("    %-6s %.2f s (%.2f - %.2f): %.2fx\n", way, spread.median, spread.min, spread.max,
+                                spread.median / encoder.median);
+            }
         }
     }
     return 0;

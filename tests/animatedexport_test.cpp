@@ -1,6 +1,6 @@
 // zentrova-cli video writing animated GIF, WebP and PNG, checked with the formats' own readers:
 // ffprobe and ffmpeg for GIF and APNG, libwebp's animation decoder and webpmux for WebP. The exact
-// frames they are held against are the command's own still compositions at each end of the sweep.
+// frames they are held against are the command's own still compositions at each step of the sweep.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -13,6 +13,7 @@
 #include <webp/demux.h>
 
 #include <cmath>
+#include <map>
 #include <memory>
 
 namespace {
@@ -164,15 +165,22 @@ protected:
         ASSERT_TRUE(logo.save(QDir(folder).filePath(QStringLiteral("logo.png"))));
     }
 
-    // The still picture the command composes at that transparency: the exact frame.
-    QImage exactFrame(const QString &base, const QString &overlay, int transparency, const QStringList &more = {})
+    // The still picture the command composes at that transparency: the exact frame. Each is made
+    // once per test.
+    QImage exactFrame(const QString &base, const QString &overlay, int transparency)
     {
+        const QString key = base + QLatin1Char('|') + overlay + QLatin1Char('|') + QString::number(transparency);
+        if (const auto known = exactFrames.find(key); known != exactFrames.end())
+            return known->second;
         const QString out = QDir(folder).filePath(QStringLiteral("exact %1.png").arg(transparency));
-        run(cliProgram, QStringList{QStringLiteral("compose"), base, overlay, QStringLiteral("-o"), out, QStringLiteral("--transparency"),
-                                    QString::number(transparency)} + more,
+        run(cliProgram, {QStringLiteral("compose"), base, overlay, QStringLiteral("-o"), out, QStringLiteral("--transparency"),
+                         QString::number(transparency)},
             root.path());
-        return QImage(out).convertToFormat(QImage::Format_RGB888);
+        return exactFrames[key] = QImage(out).convertToFormat(QImage::Format_RGB888);
     }
+
+private:
+    std::map<QString, QImage> exactFrames;
 };
 
 struct Case {
@@ -217,8 +225,10 @@ TEST_F(AnimatedExportTest, AnimationsHoldTheVideosFramesAtItsRate)
         }
         EXPECT_EQ(total, (250 - position + 1) * frameMs);
         EXPECT_EQ(animation.loopCount, c.loopCount);
-        for (const auto &[frame, transparency] : {std::pair{animation.frames.front(), 250}, std::pair{animation.frames.back(), position}}) {
-            const auto [mean, largest] = difference(frame, exactFrame(base, overlay, transparency));
+        // Every step of the sweep, the mixed ones in the middle too, against its exact frame.
+        for (size_t index = 0; index < animation.frames.size(); ++index) {
+            const int transparency = 250 - int(index);
+            const auto [mean, largest] = difference(animation.frames[index], exactFrame(base, overlay, transparency));
             EXPECT_LE(mean, c.meanWithin) << "at transparency " << transparency;
             EXPECT_LE(largest, c.largestWithin) << "at transparency " << transparency;
         }

@@ -349,6 +349,49 @@ private Q_SLOTS:
         QVERIFY(frameFiles().isEmpty());
     }
 
+    // An animation's encoder makes one frame per frame written, so its counter is the count itself:
+    // the dialog follows it to the total and never past it.
+    void animationProgressCountsEveryFrame_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        for (const char *suffix : {"gif", "webp", "apng"})
+            QTest::newRow(suffix) << QString::fromLatin1(suffix);
+    }
+
+    void animationProgressCountsEveryFrame()
+    {
+        QFETCH(QString, suffix);
+        const SlowEncoder encoder("printf 'frame=   10 fps=0.0 q=2.0 size=       0kB time=00:00:00.50 speed=N/A\\r' >&2\n"
+                                  "sleep 0.3\n"
+                                  "printf 'frame=   21 fps=0.0 q=2.0 size=       1kB time=00:00:01.05 speed=N/A\\r' >&2\n"
+                                  "sleep 0.3\n"
+                                  "exec " + realEncoder() + " \"$@\"");
+        RecordingPrompts answers;
+        TAppForm form(offlineCheckConfig());
+        prepare(form);
+        transparency(form)->setValue(230);
+        answers.saveAnswers = {outFolder + QStringLiteral("counted.") + suffix};
+
+        QStringList labels;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (QProgressDialog *dialog = progress(form); dialog && (labels.isEmpty() || labels.last() != dialog->labelText()))
+                labels.append(dialog->labelText());
+        });
+        watch.start(10);
+        form.ExporttoVideo1Click();
+        watch.stop();
+
+        QCOMPARE(status(form), QStringLiteral("Complete"));
+        for (const char *shown : {"Encoding: frame 10 of 21", "Encoding: frame 21 of 21"})
+            QVERIFY2(labels.contains(QString::fromLatin1(shown)), qPrintable(shown + (u' ' + labels.join(u'|'))));
+        static const QRegularExpression encoding(QStringLiteral("^Encoding: frame (\\d+) of 21$"));
+        for (const QString &label : std::as_const(labels)) {
+            if (label.startsWith(QStringLiteral("Encoding")))
+                QVERIFY2(encoding.match(label).hasMatch() && encoding.match(label).captured(1).toInt() <= 21, qPrintable(label));
+        }
+    }
+
     // Cancel at several moments: while frames are written (at the first, in the middle, at the last
     // two) and while the encoder runs. Nothing is left, the old video is kept, and the slider and the
     // preview are as they were before the export.

@@ -76,3 +76,10 @@ int inputFramesEncoded(int outputFrames, int frameCount)
     const qint64 lastShown = qint64(outputFrames - 1) * 1000 / (qint64(outputFramesPerSecond) * frameDurationMsValue);
     return int(std::min<qint64>(lastShown + 1, frameCount));
 }
+
+int inputFramesEncoded(const QString &outputPath, int outputFrames, int frameCount)
+{
+    if (!isAnimation(fadeOutputKind(outputPath)))
+        return inputFramesEncoded(outputFrames, frameCount);
+    return std::clamp(outputFrames, 0, std::max(0, frameCount));
+}

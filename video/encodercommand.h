@@ -28,6 +28,8 @@ int encodedFrameCount(const QString &outputPath, int frameCount);
 // How many of the frameCount frames the encoder has taken in once its progress counter says it
 // has made outputFrames frames of video; never more than frameCount, 0 before the first.
 int inputFramesEncoded(int outputFrames, int frameCount);
+// The same for the output file outputPath: an animation's counter counts the input frames themselves.
+int inputFramesEncoded(const QString &outputPath, int outputFrames, int frameCount);
 
 // The same video from frames that arrive on the encoder's standard input instead of as files, in
 // the form inputOptions describe (such as "-f rawvideo -pix_fmt yuv420p -s 715x715"): the input
