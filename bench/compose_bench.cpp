@@ -12,6 +12,7 @@
 
 #include "benchprompts.h"
 #include "benchreporter.h"
+#include "benchwindow.h"
 
 #include <QSlider>
 #include <QTest>
@@ -161,20 +162,13 @@ void registerAll(TAppForm &form, const std::vector<Pictures> &sets)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    UseOffscreenPlatformUnlessNamed();
     ZentrovaApplication app(argc, argv);
     BenchPrompts prompts;
 
     TAppForm form;
-    // Nothing but the benchmark recomposes: no start composition, no update check.
-    form.Timer1->stop();
-    form.TimerChecker->stop();
-    form.show();
-    if (!QTest::qWaitForWindowExposed(&form)) {
-        std::fprintf(stderr, "The main window did not appear.\n");
+    if (!ShowQuietWindow(form))
         return 1;
-    }
 
     const QImage sampleBase(QStringLiteral(":/pictures/sample_base.jpg"));
     const QImage sampleOverlay(QStringLiteral(":/pictures/sample_overlay.jpg"));

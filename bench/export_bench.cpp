@@ -8,6 +8,7 @@
 #include "compositing/graphicsaver.h"
 
 #include "benchreporter.h"
+#include "samplepictures.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -36,10 +37,7 @@ int main(int argc, char **argv)
     const QSize size(3840, 2160);
     const QString base = root.filePath(QStringLiteral("base.jpg"));
     const QString overlay = root.filePath(QStringLiteral("overlay.jpg"));
-    SaveGraphicAs(QImage(QStringLiteral(":/pictures/sample_base.jpg")).scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
-                  "jpg", base);
-    SaveGraphicAs(QImage(QStringLiteral(":/pictures/sample_overlay.jpg")).scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
-                  "jpg", overlay);
+    SaveSamplePictures(size, base, overlay);
     const QString png = root.filePath(QStringLiteral("blend.png"));
     const QString bmp = root.filePath(QStringLiteral("blend.bmp"));
     const QString magickPng = root.filePath(QStringLiteral("magick.png"));

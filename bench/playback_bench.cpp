@@ -15,6 +15,8 @@
 
 #include "benchprompts.h"
 #include "benchreporter.h"
+#include "benchwindow.h"
+#include "samplepictures.h"
 
 #include <QElapsedTimer>
 #include <QEvent>
@@ -108,27 +110,18 @@ struct PlaybackResult {
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    UseOffscreenPlatformUnlessNamed();
     ZentrovaApplication app(argc, argv);
     BenchPrompts prompts;
     QTemporaryDir root;
 
     TAppForm form;
-    form.Timer1->stop();
-    form.TimerChecker->stop();
-    form.show();
-    if (!QTest::qWaitForWindowExposed(&form)) {
-        std::fprintf(stderr, "The main window did not appear.\n");
+    if (!ShowQuietWindow(form))
         return 1;
-    }
     const QSize size(3840, 2160);
     const QString base = root.filePath(QStringLiteral("base.jpg"));
     const QString overlay = root.filePath(QStringLiteral("overlay.jpg"));
-    SaveGraphicAs(QImage(QStringLiteral(":/pictures/sample_base.jpg")).scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
-                  "jpg", base);
-    SaveGraphicAs(QImage(QStringLiteral(":/pictures/sample_overlay.jpg")).scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
-                  "jpg", overlay);
+    SaveSamplePictures(size, base, overlay);
     form.LoadImage1(base);
     form.LoadImage2(overlay);
     if (!QTest::qWaitFor([&form] { return !form.pictureLoads()->loading(); }, 120'000)) {

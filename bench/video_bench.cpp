@@ -20,6 +20,7 @@
 
 #include "benchprompts.h"
 #include "benchreporter.h"
+#include "benchwindow.h"
 
 #include <QDir>
 #include <QFile>
@@ -61,8 +62,7 @@ struct VideoSize {
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    UseOffscreenPlatformUnlessNamed();
     ZentrovaApplication app(argc, argv);
     BenchPrompts prompts;
     QTemporaryDir root;
@@ -80,13 +80,8 @@ int main(int argc, char **argv)
         repetitionsGiven = repetitionsGiven || std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0;
 
     TAppForm form;
-    form.Timer1->stop();
-    form.TimerChecker->stop();
-    form.show();
-    if (!QTest::qWaitForWindowExposed(&form)) {
-        std::fprintf(stderr, "The main window did not appear.\n");
+    if (!ShowQuietWindow(form))
         return 1;
-    }
     AppIdentity identity = appIdentity();
     identity.workFolder = workFolder;
     setAppIdentity(identity);
