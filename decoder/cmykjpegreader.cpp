@@ -2,6 +2,7 @@
 
 #include "compositing/colourconversion.h"
 #include "compositing/picturesizepolicy.h"
+#include "decoder/jpegerrorjump.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -15,50 +16,27 @@
 
 namespace {
 
-struct ErrorManager {
-    jpeg_error_mgr base;
-    std::jmp_buf jump;
-    char message[JMSG_LENGTH_MAX];
-};
-
-[[noreturn]] void giveUp(j_common_ptr info)
-{
-    auto *errors = reinterpret_cast<ErrorManager *>(info->err);
-    (*info->err->format_message)(info, errors->message);
-    std::longjmp(errors->jump, 1);
-}
-
 void ignoreMessage(j_common_ptr, int) {}
 
 struct Decompressor {
-    ErrorManager errors{};
+    JpegErrorJump errors{};
     jpeg_decompress_struct info{};
 
     explicit Decompressor(const QByteArray &file)
     {
-        info.err = jpeg_std_error(&errors.base);
-        errors.base.error_exit = giveUp;
-        errors.base.emit_message = ignoreMessage;
+        errors.install(info, ignoreMessage);
         jpeg_create_decompress(&info);
         jpeg_mem_src(&info, reinterpret_cast<const unsigned char *>(file.constData()), static_cast<unsigned long>(file.size()));
     }
     ~Decompressor() { jpeg_destroy_decompress(&info); }
 
-    // One libjpeg step; false when libjpeg gave up. Nothing with a destructor lives in this frame
-    // or the step's, which a jump out of libjpeg would skip.
     template <typename Step>
     bool run(Step step)
     {
-        if (setjmp(errors.jump))
-            return false;
-        step();
-        return true;
+        return errors.run(step);
     }
 
-    [[noreturn]] void fail() const
-    {
-        throw std::runtime_error(std::string("the JPEG decoder cannot read it (") + errors.message + ")");
-    }
+    [[noreturn]] void fail() const { errors.fail(); }
 };
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "decoder/jpegrowsource.h"
 
+#include "decoder/jpegerrorjump.h"
+
 #include <algorithm>
 #include <csetjmp>
 #include <cstring>
@@ -14,20 +16,10 @@
 namespace {
 
 struct ErrorManager {
-    jpeg_error_mgr base;
-    std::jmp_buf jump;
-    char message[JMSG_LENGTH_MAX];
+    JpegErrorJump jump; // first: the pointer libjpeg keeps leads here
     // Set when the data ended before the picture did: the rows handed out until then.
     std::optional<PictureDamage> damage;
 };
-
-// libjpeg cannot go on: back to the step that called it, with its reason.
-[[noreturn]] void giveUp(j_common_ptr info)
-{
-    auto *errors = reinterpret_cast<ErrorManager *>(info->err);
-    (*info->err->format_message)(info, errors->message);
-    std::longjmp(errors->jump, 1);
-}
 
 // Warnings about damaged data do not stop Qt's reader either, and nothing is printed; a file cut
 // short (it reads as grey from there on) is noted, with the rows that came from the file.
@@ -71,18 +63,14 @@ struct JpegRowSource::Decoder {
             jpeg_destroy_decompress(&info);
     }
 
-    // Runs one libjpeg step; false when libjpeg gave up, its reason in errors.message. Nothing with
-    // a destructor lives in this frame or the step's, which a jump out of libjpeg would skip.
+    // One libjpeg step; false when libjpeg gave up (see JpegErrorJump::run).
     template <typename Step>
     bool run(Step step)
     {
-        if (setjmp(errors.jump))
-            return false;
-        step();
-        return true;
+        return errors.jump.run(step);
     }
 
-    [[noreturn]] void fail() const { throw std::runtime_error(std::string("the JPEG decoder cannot read it (") + errors.message + ")"); }
+    [[noreturn]] void fail() const { errors.jump.fail(); }
 };
 
 JpegRowSource::JpegRowSource()
@@ -132,9 +120,7 @@ std::unique_ptr<JpegRowSource> JpegRowSource::readHeader(std::unique_ptr<JpegRow
     if (start[0] != 0xFF || start[1] != 0xD8 || start[2] != 0xFF)
         return nullptr;
 
-    d.info.err = jpeg_std_error(&d.errors.base);
-    d.errors.base.error_exit = giveUp;
-    d.errors.base.emit_message = noteMessage;
+    d.errors.jump.install(d.info, noteMessage);
     jpeg_create_decompress(&d.info);
     d.created = true;
     jpeg_decompress_struct *info = &d.info;
