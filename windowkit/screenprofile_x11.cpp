@@ -7,7 +7,7 @@
 
 #include <cstdlib>
 
-// X11's convention (the ICC Profiles in X specification): colour managers put the first screen's
+// X11's convention for screen profiles: colour managers put the first screen's
 // profile in the root window's _ICC_PROFILE property, the n-th one's in _ICC_PROFILE_n.
 QByteArray ScreenProfile(const QScreen *screen)
 {
