@@ -3,7 +3,7 @@
 
 #include "decoder/loaderlist.h"
 #include "loaderfuzz.h"
-#include "platform/quietstderr.h"
+#include "fuzz/quietstderr.h"
 
 #include <jxl/decode.h>
 

@@ -1,4 +1,4 @@
-#include "platform/quietstderr.h"
+#include "fuzz/quietstderr.h"
 
 #include <QByteArray>
 

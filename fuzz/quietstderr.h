@@ -1,7 +1,8 @@
 #pragma once
-// Libraries that print their own diagnostics on standard error (libjxl prints the place of every
-// failure it meets in a damaged file) are run with standard error set aside: what they print is
-// dropped, and whatever else the process printed meanwhile is passed on afterwards.
+// For a fuzz target that runs a loader in its own process, without the helper's sink for standard
+// error. Libraries that print their own diagnostics on standard error (libjxl prints the place of
+// every failure it meets in a damaged file) are run with standard error set aside: what they print
+// is dropped, and whatever else the process printed meanwhile is passed on afterwards.
 
 #include <QByteArrayView>
 

@@ -72,6 +72,23 @@ bool isRepeatOfFirstRequest(int signalNumber, const siginfo_t *info)
     return first == 0 || monotonicMilliseconds() - first < sameRequestMilliseconds;
 }
 
+// Ends the program as the signal's default action does, so whoever waits for it sees that signal.
+// The signal may be blocked (inside its own handler): unblocked, it ends us as soon as it is raised.
+[[noreturn]] void endBySignal(int signalNumber)
+{
+    struct sigaction defaults = {};
+    defaults.sa_handler = SIG_DFL;
+    sigemptyset(&defaults.sa_mask);
+    ::sigaction(signalNumber, &defaults, nullptr);
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    sigaddset(&unblock, signalNumber);
+    ::pthread_sigmask(SIG_UNBLOCK, &unblock, nullptr);
+    ::raise(signalNumber);
+    // Only reached when the signal could not end us.
+    ::_exit(128 + signalNumber);
+}
+
 // Asked twice: the person wants out now, clean or not. The commands, with everything they started,
 // are killed first and waited for, so that no encoder goes on writing after we are gone.
 [[noreturn]] void endNow(int signalNumber)
@@ -89,17 +106,7 @@ bool isRepeatOfFirstRequest(int signalNumber, const siginfo_t *info)
         }
         waitForProcessGroupToEmpty(leader, 1000);
     }
-    struct sigaction defaults = {};
-    defaults.sa_handler = SIG_DFL;
-    sigemptyset(&defaults.sa_mask);
-    ::sigaction(signalNumber, &defaults, nullptr);
-    // Blocked while its own handler runs: unblocked, it ends us as soon as it is raised.
-    sigset_t unblock;
-    sigemptyset(&unblock);
-    sigaddset(&unblock, signalNumber);
-    ::pthread_sigmask(SIG_UNBLOCK, &unblock, nullptr);
-    ::raise(signalNumber);
-    ::_exit(128 + signalNumber);
+    endBySignal(signalNumber);
 }
 
 void onRequest(int signalNumber, siginfo_t *info, void *)
@@ -145,18 +152,7 @@ bool interruptionRequested() { return requestSignal() != 0; }
 void endByInterruption()
 {
     const int request = requestSignal();
-    const int signalNumber = request != 0 ? request : SIGINT;
-    struct sigaction defaults = {};
-    defaults.sa_handler = SIG_DFL;
-    sigemptyset(&defaults.sa_mask);
-    ::sigaction(signalNumber, &defaults, nullptr);
-    sigset_t unblock;
-    sigemptyset(&unblock);
-    sigaddset(&unblock, signalNumber);
-    ::sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
-    ::raise(signalNumber);
-    // Only reached when the signal could not end us.
-    ::_exit(128 + signalNumber);
+    endBySignal(request != 0 ? request : SIGINT);
 }
 
 bool interruptionsCaught() { return caught.load(); }
