@@ -58,27 +58,31 @@ QByteArray found(const char *program)
     return bytes(QStandardPaths::findExecutable(QString::fromLatin1(program)));
 }
 
-// A private X server for the window lines: nothing else draws on it.
+// A private X server for the window lines: nothing else draws on it. Not reset when its last
+// client leaves, which would refuse the next one for a moment.
 class PrivateDisplay
 {
 public:
     PrivateDisplay()
     {
-        int pipeEnds[2];
-        if (::pipe(pipeEnds) != 0)
-            return;
+        int number = 90;
+        while (QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
+            ++number;
+        const QByteArray name = ":" + QByteArray::number(number);
         m_server.setProgram(QStringLiteral("Xvfb"));
-        m_server.setArguments({QStringLiteral("-displayfd"), QString::number(pipeEnds[1]), QStringLiteral("-screen"),
-                               QStringLiteral("0"), QStringLiteral("1600x1000x24"), QStringLiteral("-nolisten"),
-                               QStringLiteral("tcp")});
-        m_server.setChildProcessModifier([pipeEnds] { ::close(pipeEnds[0]); });
+        m_server.setArguments({QString::fromLatin1(name), QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1600x1000x24"),
+                               QStringLiteral("-noreset"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         m_server.start();
-        ::close(pipeEnds[1]);
-        char number[16] = {};
-        pollfd ready{pipeEnds[0], POLLIN, 0};
-        if (m_server.waitForStarted() && ::poll(&ready, 1, 10000) == 1 && ::read(pipeEnds[0], number, sizeof number - 1) > 0)
-            m_name = ":" + QByteArray(number).trimmed();
-        ::close(pipeEnds[0]);
+        if (!m_server.waitForStarted())
+            return;
+        for (int attempt = 0; attempt < 100 && m_name.isEmpty(); ++attempt) {
+            xcb_connection_t *connection = xcb_connect(name.constData(), nullptr);
+            if (!xcb_connection_has_error(connection))
+                m_name = name;
+            xcb_disconnect(connection);
+            if (m_name.isEmpty())
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
     }
     ~PrivateDisplay()
     {
