@@ -6,6 +6,7 @@
 #include "compositing/jpegprofilemarkers.h"
 #include "compositing/pngwriter.h"
 #include "compositing/tiffmessages.h"
+#include "compositing/tiffwriter.h"
 #include "compositing/webpwriter.h"
 #include "platform/replacingfile.h"
 
@@ -57,7 +58,7 @@ QImage opaqueCopy(const QImage &graphic, QImage::Format format)
     return opaque;
 }
 
-// The PNG and WebP writers take either 24-bit byte order, so a preview goes to them without a copy.
+// The PNG, WebP and TIFF writers take either 24-bit byte order, so a preview goes to them without a copy.
 QImage pngRows(const QImage &graphic)
 {
     if (graphic.format() == QImage::Format_BGR888 || graphic.format() == QImage::Format_RGB888)
@@ -120,18 +121,19 @@ void writeJpeg(const QImage &image, QIODevice &device, int quality, const QByteA
         throw std::runtime_error(device.errorString().toStdString());
 }
 
-// Qt's TIFF writer embeds a profile it understands itself (RGB matrices and curves, the kind
-// pictures carry); other pixels go out in sRGB.
+// A profile Qt's colour management understands (RGB matrices and curves, the kind pictures carry)
+// goes into the file as it is; other pixels go out in sRGB, as Qt's own TIFF writer would have them.
 void writeTiff(QImage image, QIODevice &device, const QByteArray &icc)
 {
-    if (!icc.isEmpty()) {
-        const QColorSpace space = QColorSpace::fromIccProfile(icc);
-        if (space.isValid())
-            image.setColorSpace(space);
-        else
-            image = ConvertColours(std::move(image), icc, {});
+    if (!icc.isEmpty() && !QColorSpace::fromIccProfile(icc).isValid()) {
+        QImage inSrgb = ConvertColours(std::move(image), icc, {});
+        // A grey profile's conversion comes back in 32 bits.
+        if (inSrgb.format() != QImage::Format_BGR888 && inSrgb.format() != QImage::Format_RGB888)
+            inSrgb = inSrgb.convertToFormat(QImage::Format_RGB888);
+        writeTiff24(inSrgb, device);
+        return;
     }
-    writeWithQt(image, device, "tiff", -1);
+    writeTiff24(image, device, icc);
 }
 
 // consumable: graphic is the caller's to lose; its memory may be given back as it is written.
@@ -163,7 +165,7 @@ void saveGraphic(const QImage &graphic, const QString &format, const QString &fi
             // libtiff would print its own lines about a failed write, naming Qt's placeholder file
             // "foo"; our message says what failed.
             CatchTiffMessages();
-            writeTiff(opaqueCopy(graphic, QImage::Format_RGB888), device, icc);
+            writeTiff(pngRows(graphic), device, icc);
             break;
         case Format::Webp:
             writeWebp(pngRows(graphic), device, quality, icc);

@@ -23,8 +23,8 @@ inline constexpr int DefaultExportQuality = 90;
 // What a saved picture carries besides its pixels.
 struct PictureExportSettings {
     // The colours of the pixels (empty: sRGB). PNG, JPEG, TIFF and WebP files carry the profile;
-    // BMP files cannot, so their pixels are converted to sRGB (as are a TIFF's when Qt's TIFF
-    // writer cannot take the profile).
+    // BMP files cannot, so their pixels are converted to sRGB (as are a TIFF's when Qt's colour
+    // management does not understand the profile).
     QByteArray iccProfile;
     // JPEG and WebP quality from 1 to 100, 0 for DefaultExportQuality; WebP at 100 is lossless.
     int quality = 0;
