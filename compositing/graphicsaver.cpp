@@ -16,6 +16,8 @@
 #include <QImageWriter>
 #include <QPainter>
 
+#include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -209,6 +211,63 @@ void saveGraphic(const QImage &graphic, const QString &format, const QString &fi
 }
 
 } // namespace
+
+bool CanSaveRowByRow(const QString &format, const QByteArray &iccProfile)
+{
+    const Format chosen = formatFromName(format);
+    return (chosen == Format::Bmp && iccProfile.isEmpty())
+           || (chosen == Format::Tiff && (iccProfile.isEmpty() || QColorSpace::fromIccProfile(iccProfile).isValid()));
+}
+
+void SaveRowsAs(QSize size, const QString &format, const QString &fileName, const PictureExportSettings &settings,
+                const std::function<void(const PictureRowSink &)> &makeRows)
+{
+    Q_ASSERT(CanSaveRowByRow(format, settings.iccProfile) && !size.isEmpty());
+    // A failed write, told apart from whatever makeRows throws of its own.
+    struct WriteFailure : std::runtime_error {
+        using std::runtime_error::runtime_error;
+    };
+    const auto failure = [](ReplacingFile &file, const std::runtime_error &error) {
+        // A failed write is the cause; what the encoder made of it says less ("Unknown error").
+        return WriteFailure(file.writeFailure().isEmpty() ? error.what() : file.writeFailure().toStdString());
+    };
+    std::optional<ReplacingFile> made;
+    try {
+        made.emplace(fileName);
+    } catch (const std::runtime_error &error) {
+        failToSave(fileName, QString::fromUtf8(error.what()));
+    }
+    ReplacingFile &file = *made;
+    try {
+        const auto writing = [&](auto write) {
+            try {
+                write();
+            } catch (const std::runtime_error &error) {
+                throw failure(file, error);
+            }
+        };
+        if (formatFromName(format) == Format::Bmp) {
+            std::unique_ptr<BmpRowWriter> writer;
+            writing([&] { writer = std::make_unique<BmpRowWriter>(size, file.device()); });
+            int y = 0;
+            makeRows([&](const uchar *bgr) { writing([&] { writer->writeRow(y++, bgr); }); });
+        } else {
+            CatchTiffMessages();
+            // The resolution of a new picture, as the whole composed one has.
+            const QImage fresh(1, 1, QImage::Format_BGR888);
+            std::unique_ptr<TiffRowWriter> writer;
+            writing([&] {
+                writer = std::make_unique<TiffRowWriter>(size, fresh.dotsPerMeterX(), fresh.dotsPerMeterY(), file.device(),
+                                                         settings.iccProfile);
+            });
+            makeRows([&](const uchar *bgr) { writing([&] { writer->writeRow(bgr); }); });
+            writing([&] { writer->finish(); });
+        }
+        writing([&] { file.commit(); });
+    } catch (const WriteFailure &error) {
+        failToSave(fileName, QString::fromUtf8(error.what()));
+    }
+}
 
 void SaveGraphicAs(const QImage &graphic, const QString &format, const QString &fileName, SavePurpose purpose,
                    const PictureExportSettings &settings)

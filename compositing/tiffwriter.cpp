@@ -7,7 +7,6 @@
 #include <tiffio.h>
 
 #include <algorithm>
-#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -47,10 +46,6 @@ int mapNothing(thandle_t, tdata_t *, toff_t *) { return 0; }
 
 void unmapNothing(thandle_t, tdata_t, toff_t) {}
 
-struct CloseTiff {
-    void operator()(TIFF *tiff) const { TIFFClose(tiff); }
-};
-
 // Strips of about 4 MB, as Qt's writer makes them.
 uint32_t rowsPerStrip(int width)
 {
@@ -66,29 +61,35 @@ std::string failure(const QIODevice &device)
 
 } // namespace
 
-void writeTiff24(const QImage &image, QIODevice &device, const QByteArray &iccProfile)
+void TiffRowWriter::CloseTiff::operator()(tiff *file) const
 {
-    Q_ASSERT((image.format() == QImage::Format_BGR888 || image.format() == QImage::Format_RGB888) && !image.isNull());
-    const std::unique_ptr<TIFF, CloseTiff> tiff(TIFFClientOpen("picture", "wl", &device, readFrom, writeTo, seekIn, closeNothing,
-                                                               sizeOf, mapNothing, unmapNothing));
-    if (!tiff)
+    TIFFClose(file);
+}
+
+TiffRowWriter::TiffRowWriter(QSize size, int dotsPerMeterX, int dotsPerMeterY, QIODevice &device, const QByteArray &iccProfile)
+    : m_device(device)
+    , m_size(size)
+    , m_row(qsizetype(size.width()) * 3, '\0')
+{
+    Q_ASSERT(!size.isEmpty());
+    // Little-endian, as Qt's writer makes them.
+    m_tiff.reset(TIFFClientOpen("picture", "wl", &device, readFrom, writeTo, seekIn, closeNothing, sizeOf, mapNothing, unmapNothing));
+    if (!m_tiff)
         throw std::runtime_error("the TIFF file could not be started");
-    TIFF *t = tiff.get();
+    TIFF *t = m_tiff.get();
     const auto set = [](bool done) {
         if (!done)
             throw std::runtime_error("the TIFF encoder refused a setting");
     };
-    set(TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(image.width())));
-    set(TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(image.height())));
+    set(TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(size.width())));
+    set(TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(size.height())));
     set(TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG));
     set(TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE));
     set(TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB));
     set(TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, uint16_t(3)));
     set(TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, uint16_t(8)));
     set(TIFFSetField(t, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT));
-    set(TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rowsPerStrip(image.width())));
-    const int dotsPerMeterX = image.dotsPerMeterX();
-    const int dotsPerMeterY = image.dotsPerMeterY();
+    set(TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rowsPerStrip(size.width())));
     if (dotsPerMeterX % 100 == 0 && dotsPerMeterY % 100 == 0) {
         set(TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_CENTIMETER));
         set(TIFFSetField(t, TIFFTAG_XRESOLUTION, dotsPerMeterX / 100.0));
@@ -100,18 +101,35 @@ void writeTiff24(const QImage &image, QIODevice &device, const QByteArray &iccPr
     }
     if (!iccProfile.isEmpty())
         set(TIFFSetField(t, TIFFTAG_ICCPROFILE, uint32_t(iccProfile.size()), iccProfile.constData()));
+}
 
-    const bool swap = image.format() == QImage::Format_BGR888;
-    std::vector<uchar> row(size_t(image.width()) * 3);
-    for (int y = 0; y < image.height(); ++y) {
-        const uchar *line = image.constScanLine(y);
-        if (swap)
-            copySwappingRedAndBlue(line, row.data(), image.width());
-        else
-            std::copy(line, line + row.size(), row.data());
-        if (TIFFWriteScanline(t, row.data(), uint32_t(y), 0) != 1)
-            throw std::runtime_error(failure(device));
-    }
-    if (!TIFFWriteDirectory(t))
-        throw std::runtime_error(failure(device));
+TiffRowWriter::~TiffRowWriter() = default;
+
+void TiffRowWriter::writeRow(const uchar *pixels, bool bgr)
+{
+    Q_ASSERT(m_nextRow < m_size.height());
+    uchar *row = reinterpret_cast<uchar *>(m_row.data());
+    if (bgr)
+        copySwappingRedAndBlue(pixels, row, m_size.width());
+    else
+        std::copy(pixels, pixels + m_row.size(), row);
+    if (TIFFWriteScanline(m_tiff.get(), row, uint32_t(m_nextRow), 0) != 1)
+        throw std::runtime_error(failure(m_device));
+    ++m_nextRow;
+}
+
+void TiffRowWriter::finish()
+{
+    if (!TIFFWriteDirectory(m_tiff.get()))
+        throw std::runtime_error(failure(m_device));
+}
+
+void writeTiff24(const QImage &image, QIODevice &device, const QByteArray &iccProfile)
+{
+    Q_ASSERT((image.format() == QImage::Format_BGR888 || image.format() == QImage::Format_RGB888) && !image.isNull());
+    TiffRowWriter writer(image.size(), image.dotsPerMeterX(), image.dotsPerMeterY(), device, iccProfile);
+    const bool bgr = image.format() == QImage::Format_BGR888;
+    for (int y = 0; y < image.height(); ++y)
+        writer.writeRow(image.constScanLine(y), bgr);
+    writer.finish();
 }
