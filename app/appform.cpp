@@ -43,6 +43,7 @@
 #include <QStandardPaths>
 
 #include <cmath>
+#include <future>
 #include <stdexcept>
 
 namespace {
@@ -111,6 +112,10 @@ TAppForm::TAppForm(const UpdateCheckConfig &checkConfig, QWidget *parent)
     , m_checkConfig(checkConfig)
     , m_remembered(checkConfig.settingsFolder)
 {
+    // The sample pictures decode on threads of their own while the window builds itself.
+    const auto sample = [](const QString &name) { return std::async(std::launch::async, [name] { return QImage(name); }); };
+    auto sampleBase = sample(QStringLiteral(":/pictures/sample_base.jpg"));
+    auto sampleOverlay = sample(QStringLiteral(":/pictures/sample_overlay.jpg"));
     ui->setupUi(this);
 
     QFont formFont = font();
@@ -213,8 +218,8 @@ TAppForm::TAppForm(const UpdateCheckConfig &checkConfig, QWidget *parent)
     connect(ui->Image3, &QWidget::customContextMenuRequested, this,
             [this, previewMenu](const QPoint &at) { prompts().popupMenu(previewMenu, ui->Image3->mapToGlobal(at)); });
 
-    setBasePicture(QImage(QStringLiteral(":/pictures/sample_base.jpg")));
-    setOverlayPicture(QImage(QStringLiteral(":/pictures/sample_overlay.jpg")));
+    setBasePicture(sampleBase.get());
+    setOverlayPicture(sampleOverlay.get());
 
     // Qt would show the application's name in an empty caption; a blank keeps it empty until
     // start-up has read the product title.

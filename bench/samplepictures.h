@@ -8,10 +8,14 @@
 #include <QSize>
 #include <QString>
 
+// One of them (":/pictures/sample_base.jpg" or ":/pictures/sample_overlay.jpg").
+inline void SaveSamplePicture(const QString &sample, QSize size, const QString &fileName)
+{
+    SaveGraphicAs(QImage(sample).scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), "jpg", fileName);
+}
+
 inline void SaveSamplePictures(QSize size, const QString &base, const QString &overlay)
 {
-    SaveGraphicAs(QImage(QStringLiteral(":/pictures/sample_base.jpg")).scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
-                  "jpg", base);
-    SaveGraphicAs(QImage(QStringLiteral(":/pictures/sample_overlay.jpg")).scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
-                  "jpg", overlay);
+    SaveSamplePicture(QStringLiteral(":/pictures/sample_base.jpg"), size, base);
+    SaveSamplePicture(QStringLiteral(":/pictures/sample_overlay.jpg"), size, overlay);
 }

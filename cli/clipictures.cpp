@@ -2,6 +2,7 @@
 
 #include "base/translate.h"
 #include "compositing/colourconvertedrows.h"
+#include "compositing/graphicsaver.h"
 #include "compositing/nearestinteger.h"
 #include "compositing/pictureloader.h"
 #include "compositing/picturerowsource.h"
@@ -43,6 +44,26 @@ QImage readAllRows(PictureRowSource &rows)
         rows.readRow(picture.scanLine(y));
     return picture;
 }
+
+// Rows whose read errors name their file, as a load's do, and which stop at a request to stop.
+class NamedRows : public PictureRowSource
+{
+public:
+    NamedRows(PictureRowSource &rows, const QString &fileName)
+        : m_rows(rows)
+        , m_fileName(fileName)
+    {
+    }
+    QSize size() const override { return m_rows.size(); }
+    QByteArray colourProfile() const override { return m_rows.colourProfile(); }
+    void readRow(uchar *bgr) override { loading(m_fileName, [&] { m_rows.readRow(bgr); }); }
+    std::optional<PictureDamage> damage() const override { return m_rows.damage(); }
+    QString warning() const override { return m_rows.warning(); }
+
+private:
+    PictureRowSource &m_rows;
+    const QString m_fileName;
+};
 
 // Known once the rows are read.
 void warnAboutRows(const PictureRowSource &rows, const CliWarnings &warn)
@@ -104,29 +125,58 @@ QImage CliPictures::takeComposed(const SliderPositions &sliders)
     return checkedPreview(m_composer.takeComposed(sliders, PercentToFactor(sliders.zoom)), sliders);
 }
 
-ComposedPicture CliPictures::composeOnce(const CliRequest &request, const CliWarnings &warn)
+void CliPictures::composeAndSave(const CliRequest &request, const CliWarnings &warn)
+{
+    const QString format = exportFormatForFileName(request.output);
+    std::unique_ptr<PictureRowSource> base;
+    loading(request.base, [&] { base = OpenPictureRows(request.base); });
+    const QByteArray profile = base->colourProfile();
+    // An overlay whose transparency takes part needs it whole; any other is blended as its rows
+    // arrive, flattened as the composer would flatten it and brought into the base's colours. Both
+    // are opened before either is read, so the two are decoded at the same time, and pictures that
+    // do not overlap are told so from their sizes alone.
+    std::unique_ptr<PictureRowSource> overlay;
+    if (!request.keepOverlayAlpha) {
+        loading(request.overlay, [&] { overlay = ColourConvertedRows(OpenPictureRows(request.overlay), profile); });
+        const QString refusal =
+            PreviewComposer::noPreviewMessage(base->size(), overlay->size(), request.sliders, PercentToFactor(request.sliders.zoom));
+        if (!refusal.isEmpty())
+            throw std::runtime_error(refusal.toStdString());
+    }
+    if (!overlay || !CanSaveRowByRow(format, profile)) {
+        ComposedPicture composed = composeOnce(request, warn, std::move(base), std::move(overlay));
+        stopIfInterrupted();
+        SaveGraphicAs(std::move(composed.picture), format, request.output, SavePurpose::Keep, {composed.iccProfile, request.quality});
+        return;
+    }
+    NamedRows baseRows(*base, request.base);
+    NamedRows overlayRows(*overlay, request.overlay);
+    SaveRowsAs(base->size(), format, request.output, {profile, request.quality}, [&](const PictureRowSink &sink) {
+        PreviewComposer::composeRows(baseRows, overlayRows, request.sliders, PercentToFactor(request.sliders.zoom), sink);
+    });
+    warnAboutRows(*base, warn);
+    warnAboutRows(*overlay, warn);
+}
+
+ComposedPicture CliPictures::composeOnce(const CliRequest &request, const CliWarnings &warn, std::unique_ptr<PictureRowSource> base,
+                                         std::unique_ptr<PictureRowSource> overlay)
 {
     CliPictures pictures;
     pictures.m_composer.setKeepOverlayAlpha(request.keepOverlayAlpha);
     // The base is blended in place, so it is read a row at a time into memory of our own rather
     // than copied from the decoder's read-only answer: never more than its 24 bits a pixel here.
     loading(request.base, [&] {
-        const std::unique_ptr<PictureRowSource> base = OpenPictureRows(request.base);
         pictures.m_baseSize = base->size();
         QImage picture = readAllRows(*base);
         pictures.m_composer.setBase(std::move(picture), base->colourProfile());
         warnAboutRows(*base, warn);
     });
     QByteArray profile = pictures.m_composer.baseProfile();
-    // An overlay whose transparency takes part needs it whole; any other is blended as its rows
-    // arrive, flattened as the composer would flatten it and brought into the base's colours.
-    if (request.keepOverlayAlpha) {
+    if (!overlay) {
         loadInto(request.overlay, warn, pictures.m_overlaySize,
                  [&](QImage picture, const QByteArray &icc) { pictures.m_composer.setOverlay(std::move(picture), icc); });
         return {pictures.takeComposed(request.sliders), std::move(profile)};
     }
-    std::unique_ptr<PictureRowSource> overlay;
-    loading(request.overlay, [&] { overlay = ColourConvertedRows(OpenPictureRows(request.overlay), profile); });
     pictures.m_overlaySize = overlay->size();
     QImage preview;
     loading(request.overlay, [&] {

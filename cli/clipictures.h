@@ -3,10 +3,12 @@
 // composed from them exactly as the window composes it.
 
 #include "cli/commandline.h"
+#include "compositing/picturerowsource.h"
 #include "compositing/previewcomposer.h"
 
 #include <exception>
 #include <functional>
+#include <memory>
 
 // A Ctrl-C (or a request to terminate) arrived; the run stops and cleans up.
 class Interrupted : public std::exception
@@ -40,14 +42,21 @@ public:
     // The colours of every composed picture: the base's profile, empty for sRGB.
     const QByteArray &colourProfile() const { return m_composer.baseProfile(); }
 
-    // The preview of a run that composes once, from the request's pictures, needing as little
-    // memory as it can: the base arrives a row at a time and is blended in its own memory, and
-    // the overlay is blended as its rows arrive (unless its transparency is kept), so a JPEG
-    // overlay is never whole in memory. Throws as the constructor and compose() do.
-    static ComposedPicture composeOnce(const CliRequest &request, const CliWarnings &warn);
+    // A run that composes once, from the request's pictures to its output, needing as little
+    // memory as it can. The overlay is blended as its rows arrive (unless its transparency is
+    // kept), so a JPEG overlay is never whole in memory. A BMP or TIFF the rows can go to as they
+    // are (SaveRowsAs) takes the base band by band too, blended and written before the next band
+    // is read; for any other the base arrives a row at a time and is blended in its own memory.
+    // Throws as the constructor and compose() do (a picture that does not overlap enough is told
+    // before a pixel is read), and as SaveGraphicAs does.
+    static void composeAndSave(const CliRequest &request, const CliWarnings &warn);
 
 private:
     CliPictures() = default;
+    // composeAndSave's picture, whole, from the base's rows, and the overlay's rows in the base's
+    // colours (without them, the overlay is loaded whole, its transparency kept).
+    static ComposedPicture composeOnce(const CliRequest &request, const CliWarnings &warn, std::unique_ptr<PictureRowSource> base,
+                                       std::unique_ptr<PictureRowSource> overlay);
     // The picture, or the message that says why there is none at these settings.
     QImage checkedPreview(QImage preview, const SliderPositions &sliders) const;
     // The preview made in the base's own memory, after which the pictures are gone

@@ -6,6 +6,7 @@
 #include "compositing/jpegprofilemarkers.h"
 #include "compositing/pngwriter.h"
 #include "compositing/tiffmessages.h"
+#include "compositing/tiffwriter.h"
 #include "compositing/webpwriter.h"
 #include "platform/replacingfile.h"
 
@@ -15,6 +16,8 @@
 #include <QImageWriter>
 #include <QPainter>
 
+#include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -57,7 +60,7 @@ QImage opaqueCopy(const QImage &graphic, QImage::Format format)
     return opaque;
 }
 
-// The PNG and WebP writers take either 24-bit byte order, so a preview goes to them without a copy.
+// The PNG, WebP and TIFF writers take either 24-bit byte order, so a preview goes to them without a copy.
 QImage pngRows(const QImage &graphic)
 {
     if (graphic.format() == QImage::Format_BGR888 || graphic.format() == QImage::Format_RGB888)
@@ -120,18 +123,19 @@ void writeJpeg(const QImage &image, QIODevice &device, int quality, const QByteA
         throw std::runtime_error(device.errorString().toStdString());
 }
 
-// Qt's TIFF writer embeds a profile it understands itself (RGB matrices and curves, the kind
-// pictures carry); other pixels go out in sRGB.
+// A profile Qt's colour management understands (RGB matrices and curves, the kind pictures carry)
+// goes into the file as it is; other pixels go out in sRGB, as Qt's own TIFF writer would have them.
 void writeTiff(QImage image, QIODevice &device, const QByteArray &icc)
 {
-    if (!icc.isEmpty()) {
-        const QColorSpace space = QColorSpace::fromIccProfile(icc);
-        if (space.isValid())
-            image.setColorSpace(space);
-        else
-            image = ConvertColours(std::move(image), icc, {});
+    if (!icc.isEmpty() && !QColorSpace::fromIccProfile(icc).isValid()) {
+        QImage inSrgb = ConvertColours(std::move(image), icc, {});
+        // A grey profile's conversion comes back in 32 bits.
+        if (inSrgb.format() != QImage::Format_BGR888 && inSrgb.format() != QImage::Format_RGB888)
+            inSrgb = inSrgb.convertToFormat(QImage::Format_RGB888);
+        writeTiff24(inSrgb, device);
+        return;
     }
-    writeWithQt(image, device, "tiff", -1);
+    writeTiff24(image, device, icc);
 }
 
 // consumable: graphic is the caller's to lose; its memory may be given back as it is written.
@@ -163,7 +167,7 @@ void saveGraphic(const QImage &graphic, const QString &format, const QString &fi
             // libtiff would print its own lines about a failed write, naming Qt's placeholder file
             // "foo"; our message says what failed.
             CatchTiffMessages();
-            writeTiff(opaqueCopy(graphic, QImage::Format_RGB888), device, icc);
+            writeTiff(pngRows(graphic), device, icc);
             break;
         case Format::Webp:
             writeWebp(pngRows(graphic), device, quality, icc);
@@ -207,6 +211,63 @@ void saveGraphic(const QImage &graphic, const QString &format, const QString &fi
 }
 
 } // namespace
+
+bool CanSaveRowByRow(const QString &format, const QByteArray &iccProfile)
+{
+    const Format chosen = formatFromName(format);
+    return (chosen == Format::Bmp && iccProfile.isEmpty())
+           || (chosen == Format::Tiff && (iccProfile.isEmpty() || QColorSpace::fromIccProfile(iccProfile).isValid()));
+}
+
+void SaveRowsAs(QSize size, const QString &format, const QString &fileName, const PictureExportSettings &settings,
+                const std::function<void(const PictureRowSink &)> &makeRows)
+{
+    Q_ASSERT(CanSaveRowByRow(format, settings.iccProfile) && !size.isEmpty());
+    // A failed write, told apart from whatever makeRows throws of its own.
+    struct WriteFailure : std::runtime_error {
+        using std::runtime_error::runtime_error;
+    };
+    const auto failure = [](ReplacingFile &file, const std::runtime_error &error) {
+        // A failed write is the cause; what the encoder made of it says less ("Unknown error").
+        return WriteFailure(file.writeFailure().isEmpty() ? error.what() : file.writeFailure().toStdString());
+    };
+    std::optional<ReplacingFile> made;
+    try {
+        made.emplace(fileName);
+    } catch (const std::runtime_error &error) {
+        failToSave(fileName, QString::fromUtf8(error.what()));
+    }
+    ReplacingFile &file = *made;
+    try {
+        const auto writing = [&](auto write) {
+            try {
+                write();
+            } catch (const std::runtime_error &error) {
+                throw failure(file, error);
+            }
+        };
+        if (formatFromName(format) == Format::Bmp) {
+            std::unique_ptr<BmpRowWriter> writer;
+            writing([&] { writer = std::make_unique<BmpRowWriter>(size, file.device()); });
+            int y = 0;
+            makeRows([&](const uchar *bgr) { writing([&] { writer->writeRow(y++, bgr); }); });
+        } else {
+            CatchTiffMessages();
+            // The resolution of a new picture, as the whole composed one has.
+            const QImage fresh(1, 1, QImage::Format_BGR888);
+            std::unique_ptr<TiffRowWriter> writer;
+            writing([&] {
+                writer = std::make_unique<TiffRowWriter>(size, fresh.dotsPerMeterX(), fresh.dotsPerMeterY(), file.device(),
+                                                         settings.iccProfile);
+            });
+            makeRows([&](const uchar *bgr) { writing([&] { writer->writeRow(bgr); }); });
+            writing([&] { writer->finish(); });
+        }
+        writing([&] { file.commit(); });
+    } catch (const WriteFailure &error) {
+        failToSave(fileName, QString::fromUtf8(error.what()));
+    }
+}
 
 void SaveGraphicAs(const QImage &graphic, const QString &format, const QString &fileName, SavePurpose purpose,
                    const PictureExportSettings &settings)

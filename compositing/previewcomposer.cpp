@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 #include <utility>
@@ -122,6 +123,81 @@ public:
 private:
     std::vector<int> m_columnOffsets;
     int m_wideColumns = 0;
+};
+
+// The visible rows of an overlay stretched to width × height (of which visibleWidth ×
+// visibleHeight show, from its top left), made band by band from its source rows as they arrive:
+// each visible row from the source row it repeats. Every source row is read, shown or not, as a
+// decoder must. The blend kernel counts an overlap of a single row as none, so no band is left a
+// single row unless the whole overlap is one.
+class OverlayBands
+{
+public:
+    static constexpr int bandRows = 32;
+
+    OverlayBands(PictureRowSource &overlay, qint64 width, qint64 height, int visibleWidth, int visibleHeight)
+        : m_overlay(overlay)
+        , m_sourceSize(overlay.size())
+        , m_height(height)
+        , m_visibleWidth(visibleWidth)
+        , m_visibleHeight(visibleHeight)
+        , m_rowBytes(3 * size_t(visibleWidth))
+        , m_rowStretch(m_sourceSize.width(), int(width), 0, visibleWidth)
+        , m_sourceRow(3 * size_t(m_sourceSize.width()))
+        , m_visibleRow(m_rowBytes)
+        , m_band(m_rowBytes * (bandRows + 1))
+    {
+    }
+
+    // Makes the band after the current one; false when none is left.
+    bool next()
+    {
+        m_top += m_rows;
+        if (m_top >= m_visibleHeight)
+            return false;
+        m_rows = std::min(bandRows, m_visibleHeight - m_top);
+        if (m_visibleHeight - (m_top + m_rows) == 1)
+            ++m_rows;
+        for (int i = 0; i < m_rows; ++i) {
+            const int wanted = sourceIndex(m_top + i, m_height, m_sourceSize.height());
+            if (m_rowsRead <= wanted) {
+                while (m_rowsRead <= wanted) {
+                    m_overlay.readRow(m_sourceRow.data());
+                    ++m_rowsRead;
+                }
+                m_rowStretch.stretch(m_sourceRow.data(), m_visibleRow.data());
+            }
+            std::memcpy(m_band.data() + size_t(i) * m_rowBytes, m_visibleRow.data(), m_rowBytes);
+        }
+        return true;
+    }
+
+    // The current band's first visible row, and the band itself.
+    int top() const { return m_top; }
+    int rows() const { return m_rows; }
+    BitmapView view() { return {m_band.data(), qptrdiff(m_rowBytes), m_visibleWidth, m_rows, PixelFormat::Bgr24}; }
+
+    // Reads the rows no band needed, so that a damage there fails the composition as it fails a load.
+    void readRest()
+    {
+        for (; m_rowsRead < m_sourceSize.height(); ++m_rowsRead)
+            m_overlay.readRow(m_sourceRow.data());
+    }
+
+private:
+    PictureRowSource &m_overlay;
+    const QSize m_sourceSize;
+    const qint64 m_height;
+    const int m_visibleWidth;
+    const int m_visibleHeight;
+    const size_t m_rowBytes;
+    const NearestRowStretch m_rowStretch;
+    std::vector<uchar> m_sourceRow;
+    std::vector<uchar> m_visibleRow;
+    std::vector<uchar> m_band;
+    int m_rowsRead = 0;
+    int m_top = 0;
+    int m_rows = 0;
 };
 
 } // namespace
@@ -391,44 +467,45 @@ QImage PreviewComposer::takeComposedFromRows(PictureRowSource &overlay, const Sl
     const Placement placement = place(blended.size(), overlaySize, sliders, zoomFactor);
     if (placement.visibleWidth == 0 || placement.visibleHeight == 0)
         return {};
-    // Band by band what takeComposed does with the whole picture: each visible row of the stretched
-    // overlay is made from the source row it repeats, and a band of them is blended at once.
-    // Source rows arrive in order, and every one is read, shown or not, as a decoder must. The
-    // kernel counts an overlap of a single row as none, so no band is left a single row unless the
-    // whole overlap is one, which then blends nothing, as in takeComposed.
-    constexpr int bandRows = 32;
-    const qint64 width = std::max<qint64>(placement.width, 1);
-    const qint64 height = std::max<qint64>(placement.height, 1);
-    const int visibleWidth = int(placement.visibleWidth);
-    const int visibleHeight = int(placement.visibleHeight);
-    const size_t rowBytes = 3 * size_t(visibleWidth);
-    const NearestRowStretch rowStretch(overlaySize.width(), int(width), 0, visibleWidth);
-    std::vector<uchar> sourceRow(3 * size_t(overlaySize.width()));
-    std::vector<uchar> visibleRow(rowBytes);
-    std::vector<uchar> band(rowBytes * (bandRows + 1));
-    int rowsRead = 0;
+    // Band by band what takeComposed does with the whole picture.
+    OverlayBands bands(overlay, std::max<qint64>(placement.width, 1), std::max<qint64>(placement.height, 1),
+                       int(placement.visibleWidth), int(placement.visibleHeight));
     bool overlapped = false;
-    for (int top = 0; top < visibleHeight;) {
-        int rows = std::min(bandRows, visibleHeight - top);
-        if (visibleHeight - (top + rows) == 1)
-            ++rows;
-        for (int i = 0; i < rows; ++i) {
-            const int wanted = sourceIndex(top + i, height, overlaySize.height());
-            if (rowsRead <= wanted) {
-                while (rowsRead <= wanted) {
-                    overlay.readRow(sourceRow.data());
-                    ++rowsRead;
-                }
-                rowStretch.stretch(sourceRow.data(), visibleRow.data());
-            }
-            std::memcpy(band.data() + size_t(i) * rowBytes, visibleRow.data(), rowBytes);
-        }
-        const BitmapView bandView{band.data(), qptrdiff(rowBytes), visibleWidth, rows, PixelFormat::Bgr24};
-        overlapped = BlendBitmap24(viewOf(blended), bandView, int(placement.x), int(placement.y) + top, sliders.transparency) || overlapped;
-        top += rows;
-    }
-    // The rest of the file is read too, so a damage there fails the composition as it fails a load.
-    for (; rowsRead < overlaySize.height(); ++rowsRead)
-        overlay.readRow(sourceRow.data());
+    while (bands.next())
+        overlapped = BlendBitmap24(viewOf(blended), bands.view(), int(placement.x), int(placement.y) + bands.top(), sliders.transparency)
+                     || overlapped;
+    bands.readRest();
     return overlapped ? blended : QImage();
+}
+
+void PreviewComposer::composeRows(PictureRowSource &base, PictureRowSource &overlay, const SliderPositions &sliders,
+                                  double zoomFactor, const std::function<void(const uchar *)> &finishedRow)
+{
+    const QSize baseSize = base.size();
+    // Known from the two sizes alone, before a pixel is read.
+    if (const QString refusal = noPreviewMessage(baseSize, overlay.size(), sliders, zoomFactor); !refusal.isEmpty())
+        throw std::runtime_error(refusal.toStdString());
+    const Placement placement = place(baseSize, overlay.size(), sliders, zoomFactor);
+    const size_t rowBytes = 3 * size_t(baseSize.width());
+    std::vector<uchar> baseBand(rowBytes * (OverlayBands::bandRows + 1));
+    int baseRowsRead = 0;
+    const auto passRowsUntil = [&](int end) {
+        for (; baseRowsRead < end; ++baseRowsRead) {
+            base.readRow(baseBand.data());
+            finishedRow(baseBand.data());
+        }
+    };
+    passRowsUntil(int(placement.y));
+    OverlayBands bands(overlay, placement.width, placement.height, int(placement.visibleWidth), int(placement.visibleHeight));
+    while (bands.next()) {
+        for (int i = 0; i < bands.rows(); ++i)
+            base.readRow(baseBand.data() + size_t(i) * rowBytes);
+        const BitmapView band{baseBand.data(), qptrdiff(rowBytes), baseSize.width(), bands.rows(), PixelFormat::Bgr24};
+        BlendBitmap24(band, bands.view(), int(placement.x), 0, sliders.transparency);
+        for (int i = 0; i < bands.rows(); ++i)
+            finishedRow(baseBand.data() + size_t(i) * rowBytes);
+        baseRowsRead += bands.rows();
+    }
+    bands.readRest();
+    passRowsUntil(baseSize.height());
 }

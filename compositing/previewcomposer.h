@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QString>
 
+#include <functional>
+
 class PictureRowSource;
 
 struct SliderPositions {
@@ -72,6 +74,15 @@ public:
     // (ColourConvertedRows). The result is takeComposed()'s with that overlay set (it has no
     // transparency). Errors from reading pass on.
     QImage takeComposedFromRows(PictureRowSource &overlay, const SliderPositions &sliders, double zoomFactor);
+
+    // takeComposedFromRows() with the base never whole either: its rows are read band by band,
+    // blended with the overlay's as they arrive, and each finished row (3 × base width bytes, blue,
+    // green, red) goes to finishedRow, from the top, before the next band is read. The overlay's
+    // rows must be in the base's colours. Throws std::runtime_error with noPreviewMessage() before
+    // reading any row when the two do not overlap enough; errors from reading and from
+    // finishedRow pass on.
+    static void composeRows(PictureRowSource &base, PictureRowSource &overlay, const SliderPositions &sliders, double zoomFactor,
+                            const std::function<void(const uchar *)> &finishedRow);
 
     // Why compose() gives no picture for pictures of these sizes at these settings, as the message
     // "There is no preview to export: …" with the true reason: the two must overlap by at least

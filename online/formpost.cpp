@@ -1,10 +1,10 @@
 #include "online/formpost.h"
 
+#include "online/curllibrary.h"
 #include "online/formbody.h"
 
 #include <QStringDecoder>
 
-#include <curl/curl.h>
 
 #include <chrono>
 #include <exception>
@@ -15,14 +15,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-void ensureCurlReady()
-{
-    // Once per process, before any thread makes a handle; never undone, the process owns it.
-    static const CURLcode initResult = curl_global_init(CURL_GLOBAL_DEFAULT);
-    if (initResult != CURLE_OK)
-        throw std::runtime_error(std::string("The HTTP client could not start: ") + curl_easy_strerror(initResult));
-}
 
 // What one transfer collects, and the clock of its response wait.
 struct Transfer {
@@ -142,9 +134,9 @@ QString decodeBody(const QByteArray &body, const char *contentType)
 template <typename Value>
 void setOption(CURL *handle, CURLoption option, Value value)
 {
-    const CURLcode result = curl_easy_setopt(handle, option, value);
+    const CURLcode result = Curl().easySetopt(handle, option, value);
     if (result != CURLE_OK)
-        throw std::runtime_error(std::string("The HTTP client refused a setting: ") + curl_easy_strerror(result));
+        throw std::runtime_error(std::string("The HTTP client refused a setting: ") + Curl().easyStrerror(result));
 }
 
 } // namespace
@@ -159,21 +151,21 @@ QString PostForm(const QString &url, const QStringList &lines, int timeoutMs, co
 {
     if (timeoutMs <= 0)
         throw std::invalid_argument("The time-out of a form post must be positive");
-    ensureCurlReady();
+    const CurlLibrary &curl = Curl();
 
     const bool secure = url.toLower().startsWith(QLatin1String("https://"));
     const QByteArray address = url.toUtf8();
     const QByteArray body = EncodeFormBody(lines);
     const QByteArray caFile = options.caFile.toLocal8Bit();
 
-    const std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> client(curl_easy_init(), &curl_easy_cleanup);
+    const std::unique_ptr<CURL, decltype(curl.easyCleanup)> client(curl.easyInit(), curl.easyCleanup);
     if (!client)
         throw std::runtime_error("The HTTP client could not be created");
     CURL *handle = client.get();
 
-    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(nullptr, &curl_slist_free_all);
-    const auto addHeader = [&headers](const char *header) {
-        curl_slist *extended = curl_slist_append(headers.get(), header);
+    std::unique_ptr<curl_slist, decltype(curl.slistFreeAll)> headers(nullptr, curl.slistFreeAll);
+    const auto addHeader = [&headers, &curl](const char *header) {
+        curl_slist *extended = curl.slistAppend(headers.get(), header);
         if (!extended)
             throw std::runtime_error("The HTTP client ran out of memory");
         headers.release();
@@ -218,7 +210,7 @@ QString PostForm(const QString &url, const QStringList &lines, int timeoutMs, co
     const auto abandoned = [] { return std::runtime_error("The transfer was abandoned"); };
     if (options.abort && options.abort->load(std::memory_order_relaxed))
         throw abandoned();
-    const CURLcode result = curl_easy_perform(handle);
+    const CURLcode result = curl.easyPerform(handle);
     if (transfer.failure)
         std::rethrow_exception(transfer.failure);
     if (transfer.aborted)
@@ -237,19 +229,19 @@ QString PostForm(const QString &url, const QStringList &lines, int timeoutMs, co
                                  + std::to_string(PostDeadlineMs(timeoutMs)) + " milliseconds");
     }
     if (result != CURLE_OK)
-        throw std::runtime_error(errorText[0] ? errorText : curl_easy_strerror(result));
+        throw std::runtime_error(errorText[0] ? errorText : curl.easyStrerror(result));
 
     const char *contentType = nullptr;
-    curl_easy_getinfo(handle, CURLINFO_CONTENT_TYPE, &contentType);
+    curl.easyGetinfo(handle, CURLINFO_CONTENT_TYPE, &contentType);
     if (secure)
         return decodeBody(transfer.body, contentType);
 
     long status = 0;
-    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    curl.easyGetinfo(handle, CURLINFO_RESPONSE_CODE, &status);
     if (status >= 200 && status < 300)
         return decodeBody(transfer.body, contentType);
     const char *location = nullptr;
-    curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &location);
+    curl.easyGetinfo(handle, CURLINFO_REDIRECT_URL, &location);
     if (status >= 300 && status < 400 && status != 304 && location && *location)
         return {};
     throw std::runtime_error(transfer.statusLine.isEmpty() ? "HTTP status " + std::to_string(status)

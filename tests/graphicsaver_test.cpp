@@ -2,10 +2,13 @@
 
 #include "support/unprivileged.h"
 
+#include <QBuffer>
+#include <QColorSpace>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -144,6 +147,47 @@ TEST_F(GraphicSaverTest, LosslessFormatsDecodeToThePreviewsPixels)
     EXPECT_EQ(decode(path("scratch.png"), "png"), expected);
     EXPECT_EQ(decode(path("scratch.bmp"), "bmp"), expected);
     EXPECT_EQ(decode(path("p.tif"), "tiff"), expected);
+}
+
+// The TIFF writer streams rows from the picture; its files are those Qt's own TIFF writer makes
+// of the same picture, byte for byte: tags, strips, resolution and an embedded profile.
+TEST_F(GraphicSaverTest, TiffFilesAreThoseOfQtsWriter)
+{
+    struct Case {
+        const char *name;
+        QImage picture;
+        int dotsPerMeter;   // 0: the picture's own
+        bool profile;
+    };
+    const QList<Case> cases = {
+        {"odd size", pattern(301, 97), 0, false},
+        {"one pixel", pattern(1, 1), 0, false},
+        {"tall, several strips", pattern(700, 2100), 0, false},
+        {"whole dots a centimetre", pattern(64, 48), 5900, false},
+        {"with a profile", pattern(64, 48), 0, true},
+    };
+    const QByteArray displayP3 = QColorSpace(QColorSpace::DisplayP3).iccProfile();
+    for (Case c : cases) {
+        if (c.dotsPerMeter > 0) {
+            c.picture.setDotsPerMeterX(c.dotsPerMeter);
+            c.picture.setDotsPerMeterY(c.dotsPerMeter);
+        }
+        PictureExportSettings settings;
+        if (c.profile)
+            settings.iccProfile = displayP3;
+        const QString ours = path(QStringLiteral("ours %1.tif").arg(QLatin1String(c.name)));
+        SaveGraphicAs(c.picture, "tif", ours, SavePurpose::Keep, settings);
+
+        QImage qtInput = c.picture.convertToFormat(QImage::Format_RGB888);
+        if (c.profile)
+            qtInput.setColorSpace(QColorSpace::fromIccProfile(displayP3));
+        QByteArray qtFile;
+        QBuffer buffer(&qtFile);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "tiff");
+        ASSERT_TRUE(writer.write(qtInput)) << c.name;
+        EXPECT_TRUE(readAll(ours) == qtFile) << c.name;
+    }
 }
 
 // Scratch frames are stored for speed unless the caller asks for compression to spare the disk.

@@ -427,6 +427,30 @@ TEST_F(ZentrovaCli, LoadFailuresGiveTheirReason)
                                                   "pixels, and the two pictures must overlap by at least 2 \u00d7 2 pixels\n"));
 }
 
+// Pictures that do not overlap are refused from their sizes before a pixel is decoded: a base
+// cut short says nothing of its damage, whatever the output's kind.
+TEST_F(ZentrovaCli, NoOverlapIsToldBeforeThePicturesAreRead)
+{
+    const QString whole = path("whole.jpg");
+    ASSERT_TRUE(noise(320, 240).save(whole, "JPEG"));
+    QByteArray bytes = contents(whole);
+    bytes.truncate(bytes.size() / 2);
+    QFile cut(path("cut.jpg"));
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(bytes);
+    cut.close();
+    writeTestImage(solid(1, 40, Qt::green), path("column.png"));
+    for (const char *extension : {"bmp", "tif", "png"}) {
+        const QString out = path(QStringLiteral("out.%1").arg(QLatin1String(extension)));
+        const ProgramRun run = cli({QStringLiteral("compose"), path("cut.jpg"), path("column.png"), QStringLiteral("-o"), out});
+        EXPECT_EQ(run.exitCode, 1) << extension;
+        EXPECT_EQ(run.standardError, QStringLiteral("zentrova-cli: There is no preview to export: the overlay picture is only 1 \u00d7 "
+                                                    "40 pixels, and the two pictures must overlap by at least 2 \u00d7 2 pixels\n"))
+            << extension;
+        EXPECT_FALSE(QFile::exists(out)) << extension;
+    }
+}
+
 // A picture file cut short loads all the same, the rest grey or black, with one warning line that
 // names it and says how many rows are real; the run goes on and succeeds. A video says it once,
 // not once a frame.
