@@ -60,6 +60,8 @@ public:
     // passed before they could be drawn.
     int framesShown() const { return m_framesShown; }
     int framesSkipped() const { return m_framesSkipped; }
+    // The frame (from 0) the preview was handed last; -1 before the first.
+    int currentFrame() const { return m_lastShown; }
 
 Q_SIGNALS:
     // The clock has started: frame 0 is due now.

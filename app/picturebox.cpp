@@ -40,7 +40,12 @@ void PictureBox::showFrame(const QImage &frame)
 {
     m_frame = QPixmap::fromImage(frame);
     m_frame.setDevicePixelRatio(devicePixelRatioF());
-    update();
+    // A frame is painted now, on its time, rather than when the window next gets round to it; it
+    // costs no more than drawing a ready pixmap.
+    if (m_frame.isNull())
+        update();
+    else
+        repaint();
 }
 
 QSize PictureBox::displaySize() const

@@ -36,7 +36,8 @@ public:
     QSize displaySize() const;
     QByteArray displayColours() const;
     // Shows frame, made at displaySize() in displayColours(), in place of the picture's display
-    // copy, until the picture changes or a null frame ends it. The picture itself stays.
+    // copy, painted at once, until the picture changes or a null frame ends it. The picture itself
+    // stays.
     void showFrame(const QImage &frame);
 
     // The rectangle the picture occupies inside the box (empty when there is none).
