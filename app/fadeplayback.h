@@ -66,7 +66,7 @@ public:
 Q_SIGNALS:
     // The clock has started: frame 0 is due now.
     void clockStarted();
-    // The preview has been handed frame index (from 0, due at index × frameMs); it paints next.
+    // The preview has been handed frame index (from 0, due at index × frameMs) and has painted it.
     void frameShown(int index);
     void finished();
 
