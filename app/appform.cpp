@@ -202,10 +202,8 @@ TAppForm::TAppForm(const UpdateCheckConfig &checkConfig, QWidget *parent)
         LoadPictureApart, this);
 
     m_playback = new FadePlayback({this, ui->Image3, ui->TrackBar1, {ui->TrackBar1, ui->TrackBar2, ui->TrackBar3, ui->TrackBar4},
-                                   [this](int transparency) {
-                                       SliderPositions sliders = sliderPositions();
-                                       sliders.transparency = transparency;
-                                       return m_composer.compose(sliders, m_zoomFactor);
+                                   [this](QSize displaySize, const QByteArray &colours) {
+                                       return FadeFrames(m_composer, sliderPositions(), m_zoomFactor, displaySize, colours);
                                    }},
                                   this);
     // Any preview the window composes itself (a slider moved, a picture loaded) ends playback.

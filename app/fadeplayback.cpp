@@ -1,6 +1,7 @@
 #include "app/fadeplayback.h"
 
 #include "app/picturebox.h"
+#include "compositing/fadeframequeue.h"
 
 #include <QShortcut>
 #include <QSlider>
@@ -27,15 +28,18 @@ FadePlayback::FadePlayback(Window window, QObject *parent)
         connect(slider, &QSlider::sliderPressed, this, &FadePlayback::stop);
 }
 
+FadePlayback::~FadePlayback() = default;
+
 void FadePlayback::start()
 {
     stop();
-    if (m_window.preview->picture().isNull())
+    const QSize displaySize = m_window.preview->displaySize();
+    if (displaySize.isEmpty())
         return;
-    m_before = m_window.preview->picture();
     m_first = m_window.transparency->maximum();
     m_frameCount = m_first - m_window.transparency->value() + 1;
     m_playing = true;
+    m_clockRunning = false;
     m_paused = false;
     m_pausedMs = 0;
     m_lastShown = -1;
@@ -43,7 +47,26 @@ void FadePlayback::start()
     m_framesSkipped = 0;
     m_pauseKey->setEnabled(true);
     m_stopKey->setEnabled(true);
+    const quint64 run = ++m_run;
+    // The queue calls from its own thread; the clock starts on this one.
+    m_frames = std::make_unique<FadeFrameQueue>(
+        m_window.frames(displaySize, m_window.preview->displayColours()), m_first, m_frameCount,
+        [this, run] { QMetaObject::invokeMethod(this, [this, run] { startClock(run); }, Qt::QueuedConnection); });
+}
+
+void FadePlayback::startClock(quint64 run)
+{
+    if (!m_playing || run != m_run || m_clockRunning)
+        return;
+    if (m_frames->failed()) {
+        stop();
+        return;
+    }
+    m_clockRunning = true;
     m_clock.start();
+    // Paused before the first frame: the clock stands at its start until Space.
+    m_pausedAt = 0;
+    Q_EMIT clockStarted();
     showDueFrame();
 }
 
@@ -71,6 +94,10 @@ void FadePlayback::togglePause()
 {
     if (!m_playing)
         return;
+    if (!m_clockRunning) {
+        m_paused = !m_paused;
+        return;
+    }
     if (m_paused) {
         m_pausedMs += m_clock.elapsed() - m_pausedAt;
         m_paused = false;
@@ -89,7 +116,7 @@ qint64 FadePlayback::playedMs() const
 
 void FadePlayback::showDueFrame()
 {
-    if (!m_playing || m_paused)
+    if (!m_playing || m_paused || !m_clockRunning)
         return;
     const qint64 played = playedMs();
     const int due = int(played / frameMs);
@@ -99,12 +126,17 @@ void FadePlayback::showDueFrame()
         return;
     }
     if (due != m_lastShown) {
+        const QImage frame = m_frames->take(due);
+        if (frame.isNull()) {
+            // Not made yet: looked for again shortly, while its time lasts.
+            m_tick.start(2);
+            return;
+        }
         // Frames whose time went by while the one before was drawn are left out.
         m_framesSkipped += due - m_lastShown - 1;
         m_lastShown = due;
         ++m_framesShown;
-        // In the base's colours, as the preview is: the box shows them in the screen's.
-        m_window.preview->setPicture(m_window.composeAt(m_first - due), m_window.preview->pictureProfile());
+        m_window.preview->showFrame(frame);
         Q_EMIT frameShown(due);
     }
     const qint64 next = qint64(due + 1) * frameMs - playedMs();
@@ -114,12 +146,14 @@ void FadePlayback::showDueFrame()
 void FadePlayback::finish(bool restore)
 {
     m_tick.stop();
+    m_frames.reset();
     m_pauseKey->setEnabled(false);
     m_stopKey->setEnabled(false);
     m_playing = false;
     m_paused = false;
+    m_clockRunning = false;
+    // A picture the window has just shown has ended the frames itself.
     if (restore)
-        m_window.preview->setPicture(m_before, m_window.preview->pictureProfile());
-    m_before = QImage();
+        m_window.preview->showFrame(QImage());
     Q_EMIT finished();
 }

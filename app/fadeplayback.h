@@ -1,8 +1,13 @@
 #pragma once
 // Plays the fade in the preview before it is exported: the frames the video would have (the
 // overlay fading in from the Transparency slider's maximum down to its value, one step a frame,
-// 20 frames a second), timed by a clock so that a frame drawn late is skipped, never slowed.
-// The sliders never move; when playback ends or stops, the preview shows what it showed before.
+// 20 frames a second) at the preview's size, timed by a clock so that a frame drawn late is
+// skipped, never slowed. The frames are made ahead on a thread of their own (FadeFrameQueue) and
+// the clock starts once the first ones are ready; each tick only hands the preview a ready frame.
+// The sliders never move and the preview's picture stays; when playback ends or stops, the preview
+// shows that picture again.
+
+#include "compositing/fadeframes.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -11,7 +16,9 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
+class FadeFrameQueue;
 class PictureBox;
 class QShortcut;
 class QSlider;
@@ -26,12 +33,15 @@ public:
         PictureBox *preview = nullptr;
         QSlider *transparency = nullptr;              // gives the sweep's first and last step
         QList<QSlider *> sliders;                     // pressing one stops playback
-        std::function<QImage(int)> composeAt;         // the preview as it would be at that transparency
+        // What makes the frames, for a display copy of that size (device pixels) in those colours.
+        std::function<FadeFrames(QSize, const QByteArray &)> frames;
     };
 
     explicit FadePlayback(Window window, QObject *parent = nullptr);
+    ~FadePlayback() override;
 
-    // Starts from the first frame; does nothing when there is no preview to fade.
+    // Starts making the frames, and plays them from the first once the first few are ready; does
+    // nothing when there is no preview to fade. Until the first frame the preview stays as it is.
     void start();
     // Puts the preview back as it was; nothing when not playing.
     void stop();
@@ -50,13 +60,18 @@ public:
     // passed before they could be drawn.
     int framesShown() const { return m_framesShown; }
     int framesSkipped() const { return m_framesSkipped; }
+    // The frame (from 0) the preview was handed last; -1 before the first.
+    int currentFrame() const { return m_lastShown; }
 
 Q_SIGNALS:
-    // The preview has been handed frame index (from 0, due at index × frameMs); it paints next.
+    // The clock has started: frame 0 is due now.
+    void clockStarted();
+    // The preview has been handed frame index (from 0, due at index × frameMs) and has painted it.
     void frameShown(int index);
     void finished();
 
 private:
+    void startClock(quint64 run);
     void showDueFrame();
     qint64 playedMs() const;
     void finish(bool restore);
@@ -66,8 +81,10 @@ private:
     QShortcut *m_stopKey = nullptr;
     QTimer m_tick;
     QElapsedTimer m_clock;
-    QImage m_before;
+    std::unique_ptr<FadeFrameQueue> m_frames;
+    quint64 m_run = 0; // counts playbacks, so news from the frames of an earlier one is ignored
     bool m_playing = false;
+    bool m_clockRunning = false;
     bool m_paused = false;
     qint64 m_pausedAt = 0;
     qint64 m_pausedMs = 0;

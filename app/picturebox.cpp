@@ -32,7 +32,34 @@ void PictureBox::setPicture(const QImage &picture, const QByteArray &iccProfile,
     m_profile = iccProfile;
     m_displayCopy = displayCopy;
     m_scaled = QPixmap();
+    m_frame = QPixmap();
     update();
+}
+
+void PictureBox::showFrame(const QImage &frame)
+{
+    m_frame = QPixmap::fromImage(frame);
+    m_frame.setDevicePixelRatio(devicePixelRatioF());
+    // A frame is painted now, on its time, rather than when the window next gets round to it; it
+    // costs no more than drawing a ready pixmap.
+    if (m_frame.isNull())
+        update();
+    else
+        repaint();
+}
+
+QSize PictureBox::displaySize() const
+{
+    return m_picture.isNull() ? QSize() : devicePixels(pictureRect().size(), devicePixelRatioF());
+}
+
+QByteArray PictureBox::displayColours() const
+{
+    // A screen profile no picture could be shown in counts as none.
+    QByteArray screenColours = ScreenProfile(screen());
+    if (KindOfProfile(screenColours) != ProfileKind::Rgb)
+        screenColours.clear();
+    return UsableProfile(screenColours);
 }
 
 QImage PictureBox::DisplayCopy(const QImage &picture, QSize boxSize, qreal ratio)
@@ -64,16 +91,19 @@ void PictureBox::paintEvent(QPaintEvent *)
     const QRect target = pictureRect();
     if (target.isEmpty())
         return;
+    if (!m_frame.isNull()) {
+        // A frame made before the box changed its size is stretched to the new one.
+        QPainter painter(this);
+        painter.drawPixmap(target, m_frame);
+        return;
+    }
     if (m_scaled.isNull()) {
         const QSize wanted = devicePixels(target.size(), ratio);
         const QImage scaled = m_displayCopy.size() == wanted ? m_displayCopy : ScaleForDisplay(m_picture, wanted);
         m_displayCopy = QImage();
         // Only the display copy is converted: a few hundred pixels a side, whatever the picture's
-        // size. A screen profile no picture could be shown in counts as none.
-        QByteArray screenColours = ScreenProfile(screen());
-        if (KindOfProfile(screenColours) != ProfileKind::Rgb)
-            screenColours.clear();
-        m_scaled = QPixmap::fromImage(ConvertColours(scaled, m_profile, UsableProfile(screenColours)));
+        // size.
+        m_scaled = QPixmap::fromImage(ConvertColours(scaled, m_profile, displayColours()));
         m_scaled.setDevicePixelRatio(ratio);
     }
     QPainter painter(this);

@@ -27,8 +27,18 @@ public:
     static QImage DisplayCopy(const QImage &picture, QSize boxSize, qreal ratio);
     const QImage &picture() const { return m_picture; }
     const QByteArray &pictureProfile() const { return m_profile; }
-    // What the box draws, as last painted (null before the first paint).
-    QImage displayedPicture() const { return m_scaled.toImage(); }
+    // What the box draws: the frame shown, or the picture's display copy as last painted (null
+    // before the first paint).
+    QImage displayedPicture() const { return m_frame.isNull() ? m_scaled.toImage() : m_frame.toImage(); }
+
+    // The size, in device pixels, of the display copy of the picture (empty without one), and the
+    // colours it is shown in (empty: sRGB).
+    QSize displaySize() const;
+    QByteArray displayColours() const;
+    // Shows frame, made at displaySize() in displayColours(), in place of the picture's display
+    // copy, painted at once, until the picture changes or a null frame ends it. The picture itself
+    // stays.
+    void showFrame(const QImage &frame);
 
     // The rectangle the picture occupies inside the box (empty when there is none).
     QRect pictureRect() const;
@@ -42,4 +52,5 @@ private:
     QByteArray m_profile;
     QPixmap m_scaled; // what paintEvent draws; rebuilt when the picture or the size changes
     QImage m_displayCopy; // handed over with the picture, until paintEvent has taken it
+    QPixmap m_frame;      // shown instead of m_scaled while set
 };

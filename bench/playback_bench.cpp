@@ -3,8 +3,9 @@
 // watches the preview's paints and sorts each frame the playback meant to show: painted within its
 // own 50 ms (on its tick), painted after the next frame was already due (late), handed to the
 // preview but replaced before it was painted, or skipped by the playback because its time had
-// passed. It also says how long the whole playback took against its 6.3 s. The goal is none late
-// or skipped. Run with: tools/bench playback (QT_QPA_PLATFORM=xcb on a display for a real window)
+// passed. Frames are due from the moment the playback's clock starts, once its first frames are
+// ready; how long that took after the command is shown too. It also says how long the whole
+// playback took against its 6.3 s. The goal is none late or skipped. Run with: tools/bench playback (QT_QPA_PLATFORM=xcb on a display for a real window)
 
 #include "app/appform.h"
 #include "app/fadeplayback.h"
@@ -31,30 +32,39 @@
 
 namespace {
 
-// When each frame of one playback was painted, on a clock started with the playback.
+// When each frame of one playback was painted, on a clock started with the playback's own.
 class PaintWatch : public QObject
 {
 public:
     PaintWatch(PictureBox *preview, FadePlayback *playback)
+        : m_playback(playback)
     {
         preview->installEventFilter(this);
         connect(playback, &FadePlayback::frameShown, this, [this](int index) {
-            if (m_waiting >= 0)
+            if (m_handed >= 0 && m_paintedAt[size_t(m_handed)] < 0)
                 ++m_replacedUnpainted;
-            m_waiting = index;
+            m_handed = index;
+        });
+        connect(playback, &FadePlayback::clockStarted, this, [this] {
+            m_preparedMs = m_clock.elapsed();
+            m_clock.start();
         });
     }
 
     void start(int frameCount)
     {
         m_paintedAt.assign(size_t(frameCount), -1);
-        m_waiting = -1;
+        m_handed = -1;
         m_replacedUnpainted = 0;
         m_paintMs.clear();
+        m_preparedMs = -1;
         m_clock.start();
     }
 
+    // From the clock's start, or before it from the command.
     qint64 elapsedMs() const { return m_clock.elapsed(); }
+    // From the command to the clock's start: making the first frames.
+    qint64 preparedMs() const { return m_preparedMs; }
     // Milliseconds from the start to the end of each frame's paint; -1 for frames never painted.
     const std::vector<qint64> &paintedAt() const { return m_paintedAt; }
     int replacedUnpainted() const { return m_replacedUnpainted; }
@@ -76,10 +86,11 @@ protected:
         m_delivering = true;
         watched->event(event);
         m_delivering = false;
-        if (m_waiting >= 0 && size_t(m_waiting) < m_paintedAt.size()) {
-            m_paintedAt[size_t(m_waiting)] = m_clock.elapsed();
+        // The preview may paint a frame before the playback says it has handed it over.
+        const int index = m_playback->playing() ? m_playback->currentFrame() : -1;
+        if (index >= 0 && size_t(index) < m_paintedAt.size() && m_paintedAt[size_t(index)] < 0) {
+            m_paintedAt[size_t(index)] = m_clock.elapsed();
             m_paintMs.push_back(m_clock.elapsed() - started);
-            m_waiting = -1;
         }
         return true;
     }
@@ -88,7 +99,9 @@ private:
     QElapsedTimer m_clock;
     std::vector<qint64> m_paintedAt;
     std::vector<qint64> m_paintMs;
-    int m_waiting = -1;
+    FadePlayback *m_playback;
+    qint64 m_preparedMs = -1;
+    int m_handed = -1;
     int m_replacedUnpainted = 0;
     bool m_delivering = false;
 };
@@ -104,6 +117,7 @@ struct PlaybackResult {
     qint64 worstMs = 0;  // and the longest
     qint64 paintMs = 0;  // the median paint, of the above
     qint64 totalMs = 0;
+    qint64 preparedMs = 0; // from the command to the clock's start
 };
 
 } // namespace
@@ -143,6 +157,7 @@ int main(int argc, char **argv)
                 state.SkipWithError("the playback did not end");
             PlaybackResult result;
             result.totalMs = watch.elapsedMs();
+            result.preparedMs = watch.preparedMs();
             result.frames = frameCount;
             result.skipped = playback->framesSkipped();
             result.unpainted = watch.replacedUnpainted();
@@ -179,9 +194,11 @@ int main(int argc, char **argv)
     std::printf("\nPreview %dx%d of a 3840x2160 picture, frames due every %d ms:\n", preview->width(), preview->height(),
                 FadePlayback::frameMs);
     for (const PlaybackResult &result : results) {
-        std::printf("  %d frames: %d painted on their tick, %d late, %d skipped by the clock, %d replaced before a paint; "
-                    "%lld ms from due to painted (median; the paint %lld ms of it), %lld ms at worst; %.2f s in all (%.2f s due)\n",
-                    result.frames, result.onTick, result.late, result.skipped, result.unpainted,
+        std::printf("  %d frames: first ready %lld ms after the command; %d painted on their tick, %d late, %d skipped by the "
+                    "clock, %d replaced before a paint; %lld ms from due to painted (median; the paint %lld ms of it), %lld ms "
+                    "at worst; %.2f s in all (%.2f s due)\n",
+                    result.frames, static_cast<long long>(result.preparedMs), result.onTick, result.late, result.skipped,
+                    result.unpainted,
                     static_cast<long long>(result.medianMs), static_cast<long long>(result.paintMs),
                     static_cast<long long>(result.worstMs), result.totalMs / 1000.0,
                     result.frames * FadePlayback::frameMs / 1000.0);

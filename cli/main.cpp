@@ -30,11 +30,14 @@ int main(int argc, char *argv[])
 
     // Metafiles with text need the font machinery of a GUI application, but no display: the
     // offscreen platform works on a machine without one.
-    char platformOption[] = "-platform";
-    char platformName[] = "offscreen";
-    char *qtArguments[] = {argv[0], platformOption, platformName, nullptr};
-    int qtArgumentCount = 3;
-    QGuiApplication app(qtArgumentCount, qtArguments);
+    static char platformOption[] = "-platform";
+    static char platformName[] = "offscreen";
+    static char *qtArguments[] = {argv[0], platformOption, platformName, nullptr};
+    static int qtArgumentCount = 3;
+    // Never taken down: the offscreen platform, when it is, starts fontconfig (reading every font's
+    // cache, a tenth of a second or more) only to shut it again, unless a metafile used it. Once
+    // the command is done, nothing of the application is wanted.
+    new QGuiApplication(qtArgumentCount, qtArguments);
 
     // Held like the window's: an installer can tell that the program is in use.
     CreateNamedLock(QStringLiteral("KESTRANI_Zentrova"));

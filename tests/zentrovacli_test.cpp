@@ -269,11 +269,12 @@ TEST_F(ZentrovaCli, PicturesLargerThanTheFileSizeLimitLoadAllTheSame)
 
 // ffmpeg exits with 0 when only the last writes of its own output fail ("Error writing trailer"):
 // the frames fit under the limit, the video does not. A WebM cut short so is refused too: the
-// prober finds it ends before its own header says it does.
+// prober finds it ends before its own header says it does; so is an animated WebP, read back by
+// libwebp.
 TEST_F(ZentrovaCli, VideoCutShortByAWriteLimitKeepsTheOldVideo)
 {
     writeTestImage(noise(64, 64), path("noise.png"));
-    for (const char *name : {"keep.mp4", "keep.webm"}) {
+    for (const char *name : {"keep.mp4", "keep.webm", "keep.webp"}) {
         SCOPED_TRACE(name);
         const QString video = path(name);
         writeFile(QString::fromLatin1(name), "the video from before");
