@@ -191,7 +191,7 @@ void tellEnding(int statusSocket, int status)
 
 } // namespace
 
-int RunForkServer(int controlFd, const ForkedJob &run)
+int RunForkServer(int controlFd, const ForkedJob &run, const ForkServerRelay *relay)
 {
     const pid_t server = ::getpid();
     ::signal(SIGPIPE, SIG_IGN);
@@ -259,6 +259,13 @@ int RunForkServer(int controlFd, const ForkedJob &run)
                     ::kill(running.pid, SIGKILL);
                     running.stopped = true;
                 }
+                continue;
+            }
+            if (relay && relay->takes(QByteArrayView(request.data(), qsizetype(request.size())))) {
+                // The other server gets the job as it came, and tells its caller how it ended.
+                const int handedOn[forkwire::jobDescriptors] = {fds[0].get(), fds[1].get(), fds[2].get()};
+                if (!sendJob(relay->controlFd, job, request, handedOn, forkwire::jobDescriptors))
+                    tellEnding(fds[2].get(), 127 << 8);
                 continue;
             }
             if (!spare)
