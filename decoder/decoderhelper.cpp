@@ -130,5 +130,7 @@ int RunDecoderHelper(int argc, char **argv, const DecoderHelperOptions &options)
     }
     ::close(ends[1]);
     const ForkServerRelay relay{needsFonts, ends[0]};
-    return serveJobs(ForkServerControlFd, unlocked, &relay);
+    // Ended without the libraries' exit handlers: there is nothing to write out, and they take
+    // longer than the rest of the ending, which the program waits for.
+    _exit(serveJobs(ForkServerControlFd, unlocked, &relay));
 }

@@ -206,10 +206,9 @@ int RunForkServer(int controlFd, const ForkedJob &run, const ForkServerRelay *re
     std::vector<RunningJob> jobs;
     std::optional<SpareChild> spare = forkSpare(server, run);
     std::vector<pollfd> watched;
-    bool serving = true;
-    while (serving || !jobs.empty()) {
+    for (;;) {
         watched.clear();
-        watched.push_back({serving ? controlFd : -1, POLLIN, 0});
+        watched.push_back({controlFd, POLLIN, 0});
         watched.push_back({ended.get(), POLLIN, 0});
         // A job's status socket reports its caller letting go as a hang-up.
         for (const RunningJob &job : jobs)
@@ -246,20 +245,20 @@ int RunForkServer(int controlFd, const ForkedJob &run, const ForkServerRelay *re
             }
         }
 
-        if (serving && (watched[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+        if (watched[0].revents & (POLLIN | POLLHUP | POLLERR)) {
             forkwire::Job job{};
             std::vector<char> request;
             UniqueFd fds[forkwire::jobDescriptors];
             if (!receiveJob(controlFd, job, request, fds, forkwire::jobDescriptors)) {
-                // The caller has gone: so do we, and every child still running with us.
-                serving = false;
+                // The caller has gone: so do we, at once, and every child still running with us.
+                // Nobody is left to tell how they ended, so they are not waited for (they go
+                // with us in any case, see runSpare), and a caller waiting for our end is not
+                // kept waiting for theirs.
                 if (spare)
                     ::kill(spare->pid, SIGKILL);
-                for (RunningJob &running : jobs) {
+                for (RunningJob &running : jobs)
                     ::kill(running.pid, SIGKILL);
-                    running.stopped = true;
-                }
-                continue;
+                return 0;
             }
             if (relay && relay->takes(QByteArrayView(request.data(), qsizetype(request.size())))) {
                 // The other server gets the job as it came, and tells its caller how it ended.
@@ -284,5 +283,4 @@ int RunForkServer(int controlFd, const ForkedJob &run, const ForkServerRelay *re
             spare = forkSpare(server, run);
         }
     }
-    return 0;
 }
