@@ -2,7 +2,7 @@
 #include "platform/interruption.h"
 #include "platform/namedlock.h"
 
-#include <QGuiApplication>
+#include <QCoreApplication>
 
 #include <cstdio>
 
@@ -28,16 +28,15 @@ int main(int argc, char *argv[])
     for (int i = 1; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
 
-    // Metafiles with text need the font machinery of a GUI application, but no display: the
-    // offscreen platform works on a machine without one.
-    static char platformOption[] = "-platform";
-    static char platformName[] = "offscreen";
-    static char *qtArguments[] = {argv[0], platformOption, platformName, nullptr};
-    static int qtArgumentCount = 3;
-    // Never taken down: the offscreen platform, when it is, starts fontconfig (reading every font's
-    // cache, a tenth of a second or more) only to shut it again, unless a metafile used it. Once
-    // the command is done, nothing of the application is wanted.
-    new QGuiApplication(qtArgumentCount, qtArguments);
+    // No window and no text is drawn here (pictures are decoded by the helper, metafiles with
+    // their text included): a core application spares the platform plugin and, at exit, the font
+    // configuration a GUI application would read.
+    // Pictures get the resolution they had when this was a GUI application on the offscreen
+    // platform: 96 dots an inch, written into every JPEG, PNG and TIFF.
+    QCoreApplication::setAttribute(Qt::AA_Use96Dpi);
+    int qtArgumentCount = 1;
+    char *qtArguments[] = {argv[0], nullptr};
+    QCoreApplication app(qtArgumentCount, qtArguments);
 
     // Held like the window's: an installer can tell that the program is in use.
     CreateNamedLock(QStringLiteral("KESTRANI_Zentrova"));

@@ -198,15 +198,16 @@ private:
 
     void fetch()
     {
-        const HelperJob::Message message = next();
+        HelperJob::Message message = next();
         if (kindOf(message.bytes) != Kind::Rows)
             unusable();
-        const QByteArrayView rows = rowsOf(message.bytes);
-        if (rows.isEmpty() || rows.size() > m_left)
+        const qsizetype rows = rowsOf(message.bytes).size();
+        if (rows == 0 || rows > m_left)
             unusable();
-        m_left -= rows.size();
-        m_pending = rows.toByteArray();
-        m_offset = 0;
+        m_left -= rows;
+        // The rows are read where they were received, after the message's header.
+        m_offset = message.bytes.size() - rows;
+        m_pending = std::move(message.bytes);
     }
 
     std::unique_ptr<HelperJob> m_job;
@@ -215,7 +216,7 @@ private:
     HelperLimits m_limits;
     DecodeControl *m_control;
     qint64 m_left;  // bytes of rows still to come
-    QByteArray m_pending;
+    QByteArray m_pending;  // the last message received; its rows from m_offset on are still to read
     qsizetype m_offset = 0;
     QByteArray m_row;  // a row in the child's format, before it is flattened
     RowsEnd m_end;

@@ -3,7 +3,8 @@
 // program (compositing/decoderclient.h) once, when the first picture is loaded, it loads every
 // decoder and what they need, gives up the file system and the network, and then serves as a fork
 // server (platform/forkserver.h): each picture is decoded in a fresh child that locks itself down
-// before it reads a byte (decodingjob.h).
+// before it reads a byte (decodingjob.h). Metafiles, whose text needs fonts, are handed to a second
+// server of the same kind, which loads the fonts when the first metafile comes.
 
 struct DecoderHelperOptions {
     // A test build may be asked (--unlocked) to run its children without the lock-down, to show

@@ -221,14 +221,26 @@ bool streamRows(int reply, RowsHeader header, const QByteArray &profile, const s
     QByteArray row(rowBytes, Qt::Uninitialized);
     QByteArray message = rowsHeader();
     const qsizetype headerBytes = message.size();
-    message.reserve(headerBytes + maxRowBytesPerMessage);
+    const qsizetype fullMessage = headerBytes + maxRowBytesPerMessage;
+    message.reserve(fullMessage);
     for (int y = 0; y < header.size.height(); ++y) {
+        // A row that fits in the message is made right there, inside its reserved memory.
+        if (const qsizetype at = message.size(); fullMessage - at >= rowBytes) {
+            message.resize(at + rowBytes);
+            fill(y, reinterpret_cast<uchar *>(message.data() + at));
+            if (message.size() == fullMessage) {
+                if (!sendMessage(reply, message))
+                    return false;
+                message.truncate(headerBytes);
+            }
+            continue;
+        }
         fill(y, reinterpret_cast<uchar *>(row.data()));
         for (qsizetype done = 0; done < rowBytes;) {
-            const qsizetype part = std::min(rowBytes - done, headerBytes + maxRowBytesPerMessage - message.size());
+            const qsizetype part = std::min(rowBytes - done, fullMessage - message.size());
             message.append(row.constData() + done, part);
             done += part;
-            if (message.size() == headerBytes + maxRowBytesPerMessage) {
+            if (message.size() == fullMessage) {
                 if (!sendMessage(reply, message))
                     return false;
                 message.truncate(headerBytes);

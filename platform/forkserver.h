@@ -18,5 +18,13 @@ inline constexpr int ForkServerControlFd = 3;
 inline constexpr int ForkedJobFileFd = 3;
 inline constexpr int ForkedJobReplyFd = 4;
 
-// Serves until the caller closes the control socket; returns the server's exit status.
-int RunForkServer(int controlFd, const ForkedJob &job);
+// Jobs this server hands on whole to another server (started by it, see ForkServerRelay) rather
+// than running them itself: that one answers them and tells their callers how its children ended.
+struct ForkServerRelay {
+    std::function<bool(QByteArrayView request)> takes;
+    int controlFd = -1;  // the other server's control socket
+};
+
+// Serves until the caller closes the control socket; returns the server's exit status. With a
+// relay, its jobs go to the other server, which ends when this one closes its socket.
+int RunForkServer(int controlFd, const ForkedJob &job, const ForkServerRelay *relay = nullptr);

@@ -191,7 +191,7 @@ void tellEnding(int statusSocket, int status)
 
 } // namespace
 
-int RunForkServer(int controlFd, const ForkedJob &run)
+int RunForkServer(int controlFd, const ForkedJob &run, const ForkServerRelay *relay)
 {
     const pid_t server = ::getpid();
     ::signal(SIGPIPE, SIG_IGN);
@@ -206,10 +206,9 @@ int RunForkServer(int controlFd, const ForkedJob &run)
     std::vector<RunningJob> jobs;
     std::optional<SpareChild> spare = forkSpare(server, run);
     std::vector<pollfd> watched;
-    bool serving = true;
-    while (serving || !jobs.empty()) {
+    for (;;) {
         watched.clear();
-        watched.push_back({serving ? controlFd : -1, POLLIN, 0});
+        watched.push_back({controlFd, POLLIN, 0});
         watched.push_back({ended.get(), POLLIN, 0});
         // A job's status socket reports its caller letting go as a hang-up.
         for (const RunningJob &job : jobs)
@@ -246,19 +245,26 @@ int RunForkServer(int controlFd, const ForkedJob &run)
             }
         }
 
-        if (serving && (watched[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+        if (watched[0].revents & (POLLIN | POLLHUP | POLLERR)) {
             forkwire::Job job{};
             std::vector<char> request;
             UniqueFd fds[forkwire::jobDescriptors];
             if (!receiveJob(controlFd, job, request, fds, forkwire::jobDescriptors)) {
-                // The caller has gone: so do we, and every child still running with us.
-                serving = false;
+                // The caller has gone: so do we, at once, and every child still running with us.
+                // Nobody is left to tell how they ended, so they are not waited for (they go
+                // with us in any case, see runSpare), and a caller waiting for our end is not
+                // kept waiting for theirs.
                 if (spare)
                     ::kill(spare->pid, SIGKILL);
-                for (RunningJob &running : jobs) {
+                for (RunningJob &running : jobs)
                     ::kill(running.pid, SIGKILL);
-                    running.stopped = true;
-                }
+                return 0;
+            }
+            if (relay && relay->takes(QByteArrayView(request.data(), qsizetype(request.size())))) {
+                // The other server gets the job as it came, and tells its caller how it ended.
+                const int handedOn[forkwire::jobDescriptors] = {fds[0].get(), fds[1].get(), fds[2].get()};
+                if (!sendJob(relay->controlFd, job, request, handedOn, forkwire::jobDescriptors))
+                    tellEnding(fds[2].get(), 127 << 8);
                 continue;
             }
             if (!spare)
@@ -277,5 +283,4 @@ int RunForkServer(int controlFd, const ForkedJob &run)
             spare = forkSpare(server, run);
         }
     }
-    return 0;
 }

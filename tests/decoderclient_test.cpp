@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -197,10 +198,11 @@ TEST_F(PlantedDecoder, TheNewerFormatsAndTaggedPicturesDecodeInALockedDownChild)
     }
 }
 
-// The process ids of the helper's children.
-QList<qint64> childrenOf(qint64 parent)
+// The process ids of the helper's children, and of theirs: a picture whose format is chosen by its
+// content is decoded by a child of the helper's metafile server.
+QList<qint64> descendantsOf(qint64 ancestor)
 {
-    QList<qint64> children;
+    QHash<qint64, qint64> parents;
     const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &entry : entries) {
         bool number = false;
@@ -208,10 +210,21 @@ QList<qint64> childrenOf(qint64 parent)
         QFile status(QStringLiteral("/proc/%1/status").arg(entry));
         if (!number || !status.open(QIODevice::ReadOnly))
             continue;
-        if (status.readAll().contains("\nPPid:\t" + QByteArray::number(parent) + "\n"))
-            children.append(pid);
+        const QByteArray text = status.readAll();
+        const qsizetype at = text.indexOf("\nPPid:\t");
+        if (at >= 0)
+            parents.insert(pid, text.mid(at + 7, text.indexOf('\n', at + 7) - at - 7).toLongLong());
     }
-    return children;
+    QList<qint64> found;
+    for (auto it = parents.cbegin(); it != parents.cend(); ++it) {
+        for (qint64 parent = it.value(); parent > 1; parent = parents.value(parent, 0)) {
+            if (parent == ancestor) {
+                found.append(it.key());
+                break;
+            }
+        }
+    }
+    return found;
 }
 
 QByteArray statusOf(qint64 pid)
@@ -238,9 +251,13 @@ TEST_F(PlantedDecoder, ARunningChildIsLockedDownAndCanBeAbandoned)
     qint64 child = 0;
     ASSERT_TRUE(waitUntil(
         [&] {
-            const QList<qint64> children = client.helperProcessId() ? childrenOf(client.helperProcessId()) : QList<qint64>();
-            child = children.isEmpty() ? 0 : children.first();
-            return child != 0 && statusOf(child).contains("Seccomp:\t2");
+            child = 0;
+            const QList<qint64> descendants = client.helperProcessId() ? descendantsOf(client.helperProcessId()) : QList<qint64>();
+            for (const qint64 pid : descendants) {
+                if (statusOf(pid).contains("Seccomp:\t2"))
+                    child = pid;
+            }
+            return child != 0;
         },
         std::chrono::seconds(20)));
     const QByteArray status = statusOf(child);
