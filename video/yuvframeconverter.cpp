@@ -29,23 +29,28 @@ __attribute__((target_clones("avx2", "default"))) void lumaRow(const uchar *bgr,
 }
 
 // Chroma at 15 bits from each pair of pixels (the full-height rows the vertical filter reads); the
-// last pixel of an odd width pairs with black.
-__attribute__((target_clones("avx2", "default"))) void chromaPairRow(const uchar *bgr, short *blue, short *red, int width)
+// last pixel of an odd width pairs with black. The pixels are first parted into their channels,
+// which lets the compiler vectorise both steps.
+__attribute__((target_clones("avx2", "default"))) void chromaPairRow(const uchar *bgr, uchar *channels, short *blue, short *red,
+                                                                      int width)
 {
-    const int pairs = width / 2;
-    for (int x = 0; x < pairs; ++x) {
-        const uchar *pixel = bgr + 6 * x;
-        const int b = pixel[0] + pixel[3];
-        const int g = pixel[1] + pixel[4];
-        const int r = pixel[2] + pixel[5];
-        blue[x] = short(2 * ((blueFromRed * r + blueFromGreen * g + blueFromBlue * b + chromaOffset) >> 10));
-        red[x] = short(2 * ((redFromRed * r + redFromGreen * g + redFromBlue * b + chromaOffset) >> 10));
+    const int pairs = (width + 1) / 2;
+    uchar *const b = channels;
+    uchar *const g = b + 2 * pairs;
+    uchar *const r = g + 2 * pairs;
+    for (int x = 0; x < width; ++x) {
+        b[x] = bgr[3 * x];
+        g[x] = bgr[3 * x + 1];
+        r[x] = bgr[3 * x + 2];
     }
-    if (width % 2 != 0) {
-        const uchar *pixel = bgr + 6 * pairs;
-        const int b = pixel[0], g = pixel[1], r = pixel[2];
-        blue[pairs] = short(2 * ((blueFromRed * r + blueFromGreen * g + blueFromBlue * b + chromaOffset) >> 10));
-        red[pairs] = short(2 * ((redFromRed * r + redFromGreen * g + redFromBlue * b + chromaOffset) >> 10));
+    if (width % 2 != 0)
+        b[width] = g[width] = r[width] = 0;
+    for (int x = 0; x < pairs; ++x) {
+        const int sumB = b[2 * x] + b[2 * x + 1];
+        const int sumG = g[2 * x] + g[2 * x + 1];
+        const int sumR = r[2 * x] + r[2 * x + 1];
+        blue[x] = short(2 * ((blueFromRed * sumR + blueFromGreen * sumG + blueFromBlue * sumB + chromaOffset) >> 10));
+        red[x] = short(2 * ((redFromRed * sumR + redFromGreen * sumG + redFromBlue * sumB + chromaOffset) >> 10));
     }
 }
 
@@ -96,6 +101,7 @@ struct YuvFrameConverter::Band {
     std::vector<short> blueRows;
     std::vector<short> redRows;
     std::vector<short> sum;
+    std::vector<uchar> channels;
 };
 
 YuvFrameConverter::YuvFrameConverter(QSize size)
@@ -117,6 +123,7 @@ YuvFrameConverter::YuvFrameConverter(QSize size)
         stripe->blueRows.resize(ring);
         stripe->redRows.resize(ring);
         stripe->sum.resize(size_t(m_chromaWidth));
+        stripe->channels.resize(size_t(6) * size_t(m_chromaWidth));
         m_bands.push_back(std::move(stripe));
     }
 }
@@ -151,7 +158,7 @@ void YuvFrameConverter::convertBand(const QImage &frame, uchar *planes, Band &ba
             next = first;
         for (; next < first + taps; ++next) {
             const size_t slot = size_t(next % taps) * size_t(chromaWidth);
-            chromaPairRow(frame.constScanLine(next), band.blueRows.data() + slot, band.redRows.data() + slot, width);
+            chromaPairRow(frame.constScanLine(next), band.channels.data(), band.blueRows.data() + slot, band.redRows.data() + slot, width);
         }
         for (int tap = 0; tap < taps; ++tap) {
             const size_t slot = size_t((first + tap) % taps) * size_t(chromaWidth);
