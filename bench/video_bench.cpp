@@ -1,7 +1,9 @@
 // The fade at the default position (126 frames) of the sample pictures, made in one run by
 // zentrova-cli, which streams its frames to the encoder, and by the encoder alone turning the
 // window's frames, already on disk as PNG, into the same file with the same filters; the video
-// (MP4) also by the window, from the menu command to the encoder's end and the frames' removal.
+// (MP4) also by the window, from the menu command to the encoder's end and the frames' removal,
+// and by the encoder alone from the very yuv420p frames zentrova-cli streams to it, ready in one
+// raw file, with the same options and environment: the encoder's own share of zentrova-cli's time.
 // The video at 715 x 715, 1920 x 1080 and 3840 x 2160; the animations (GIF, WebP, APNG) at the
 // first two, the sizes people share. Each prints the median and the spread of its repetitions,
 // which run interleaved, and the ratios to the encoder alone. Wall time: frames are written on
@@ -14,9 +16,12 @@
 #include "base/identity.h"
 #include "windowkit/zentrovaapplication.h"
 #include "compositing/graphicsaver.h"
+#include "platform/consoleprocess.h"
 #include "video/consolerunner.h"
 #include "video/encodercommand.h"
+#include "video/encoderenvironment.h"
 #include "video/framefiles.h"
+#include "video/yuvframeconverter.h"
 
 #include "benchprompts.h"
 #include "benchreporter.h"
@@ -56,6 +61,7 @@ struct VideoSize {
     QString base;
     QString overlay;
     QString frames;   // the window's frames, for the encoder alone
+    QString raw;      // the same frames as the encoder's raw yuv420p input, in one file
 };
 
 } // namespace
@@ -97,14 +103,15 @@ int main(int argc, char **argv)
 
     const QImage sampleBase(QStringLiteral(":/pictures/sample_base.jpg"));
     const QImage sampleOverlay(QStringLiteral(":/pictures/sample_overlay.jpg"));
-    std::vector<VideoSize> sizes = {{"715x715", {715, 715}, {}, {}, {}},
-                                    {"1920x1080", {1920, 1080}, {}, {}, {}},
-                                    {"3840x2160", {3840, 2160}, {}, {}, {}}};
+    std::vector<VideoSize> sizes = {{"715x715", {715, 715}, {}, {}, {}, {}},
+                                    {"1920x1080", {1920, 1080}, {}, {}, {}, {}},
+                                    {"3840x2160", {3840, 2160}, {}, {}, {}, {}}};
     for (VideoSize &video : sizes) {
         const QString prefix = root.filePath(QString::fromStdString(video.name));
         video.base = prefix + QStringLiteral("-base.jpg");
         video.overlay = prefix + QStringLiteral("-overlay.jpg");
         video.frames = prefix + QStringLiteral("-frames/");
+        video.raw = prefix + QStringLiteral("-frames.yuv");
         SaveGraphicAs(sampleBase.scaled(video.size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), "jpg", video.base);
         SaveGraphicAs(sampleOverlay.scaled(video.size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), "jpg", video.overlay);
         QDir().mkpath(video.frames);
@@ -121,6 +128,21 @@ int main(int argc, char **argv)
             transparency->setValue(value);
             writeFrame(form.previewPicture(), frameFileName(video.frames, ++number), storage);
         }
+    };
+
+    // The raw frames are the frame files converted as zentrova-cli converts its frames, untimed.
+    const auto prepareRawFrames = [&](const VideoSize &video) {
+        if (QFile::exists(video.raw))
+            return;
+        prepareFrames(video);
+        QFile raw(video.raw);
+        if (!raw.open(QIODevice::WriteOnly)) {
+            std::fprintf(stderr, "Cannot write %s.\n", qPrintable(video.raw));
+            return;
+        }
+        YuvFrameConverter converter(video.size);
+        for (int number = 1; QFile::exists(frameFileName(video.frames, number)); ++number)
+            converter.writeFrame(QImage(frameFileName(video.frames, number)).convertToFormat(QImage::Format_BGR888), raw);
     };
 
     for (const OutputKind &kind : kinds) {
@@ -160,6 +182,17 @@ int main(int argc, char **argv)
                         state.SkipWithError("the encoder failed");
                 }
             }));
+            if (kind.window)
+                made.push_back(benchmark::RegisterBenchmark(("EncoderAloneRaw" + suffix).c_str(), [&, encoded](benchmark::State &state) {
+                    prepareRawFrames(video);
+                    DiscardingLog log;
+                    const QString command = StreamEncoderCommand(encoded, YuvFrameConverter::encoderInputOptions(video.size), {})
+                                            + QStringLiteral(" < ") + quoteForInterpreter(video.raw);
+                    for (auto _ : state) {
+                        if (RunConsoleCommand(command, root.path(), log, {}, encoderEnvironment()) != 0)
+                            state.SkipWithError("the encoder failed");
+                    }
+                }));
             for (benchmark::internal::Benchmark *benchmark : made) {
                 benchmark->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
                 if (!repetitionsGiven)
@@ -171,8 +204,10 @@ int main(int argc, char **argv)
     BestTimeReporter reporter(BestTimeReporter::Clock::Wall);
     if (!runInterleavedBenchmarks(argc, argv, reporter))
         return 1;
-    for (const VideoSize &video : sizes)
+    for (const VideoSize &video : sizes) {
         removeFrames(video.frames);
+        QFile::remove(video.raw);
+    }
 
     std::printf("\nMedian (fastest - slowest) of each, and the median against the encoder alone on the same frames:\n");
     for (const OutputKind &kind : kinds) {
@@ -188,6 +223,11 @@ int main(int argc, char **argv)
                     std::printf("    %-6s %.2f s (%.2f - %.2f): %.2fx\n", way, spread.median, spread.min, spread.max,
                                 spread.median / encoder.median);
             }
+            const auto raw = reporter.spreadOf("EncoderAloneRaw" + suffix);
+            const auto cli = reporter.spreadOf("Cli" + suffix);
+            if (raw.median > 0 && cli.median > 0)
+                std::printf("    encoder alone on the raw yuv420p frames %.2f s (%.2f - %.2f): Cli %.2fx\n", raw.median, raw.min,
+                            raw.max, cli.median / raw.median);
         }
     }
     return 0;
