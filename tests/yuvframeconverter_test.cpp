@@ -71,9 +71,9 @@ std::vector<uchar> libraryConversion(const QImage &frame)
     return packed;
 }
 
-std::vector<uchar> ourConversion(const QImage &frame)
+std::vector<uchar> ourConversion(const QImage &frame, YuvRowCode code)
 {
-    YuvFrameConverter converter(frame.size());
+    YuvFrameConverter converter(frame.size(), code);
     std::vector<uchar> planes(size_t(converter.frameBytes()), 0xAA);
     converter.convert(frame, planes.data());
     return planes;
@@ -112,10 +112,13 @@ QImage frameOf(QSize size, Pixels pixels, std::mt19937 &random, QImage::Format f
     return frame;
 }
 
+// With the machine's vector code and with the portable code.
 void expectSameAsLibrary(const QImage &frame)
 {
-    EXPECT_EQ(firstDifference(ourConversion(frame), libraryConversion(frame), frame.size()), "")
-        << frame.width() << " x " << frame.height();
+    const std::vector<uchar> library = libraryConversion(frame);
+    for (const YuvRowCode code : {YuvRowCode::Best, YuvRowCode::Portable})
+        EXPECT_EQ(firstDifference(ourConversion(frame, code), library, frame.size()), "")
+            << frame.width() << " x " << frame.height() << (code == YuvRowCode::Best ? ", best code" : ", portable code");
 }
 
 TEST(YuvFrameConverter, EverySmallSizeGivesTheLibrarysBytes)

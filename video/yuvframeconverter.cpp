@@ -1,5 +1,7 @@
 #include "video/yuvframeconverter.h"
 
+#include "video/yuvsourcerow.h"
+
 #include <QIODevice>
 
 #include <algorithm>
@@ -7,52 +9,6 @@
 #include <thread>
 
 namespace {
-
-// The conversion library's fixed-point BT.601 weights for studio range, in 1/32768, and what it
-// adds before shifting: 16 (luma) and 128 (chroma) plus half of its first rounding step.
-constexpr int lumaFromRed = 8414, lumaFromGreen = 16519, lumaFromBlue = 3208;
-constexpr int blueFromRed = -4865, blueFromGreen = -9528, blueFromBlue = 14392;
-constexpr int redFromRed = 14392, redFromGreen = -12061, redFromBlue = -2332;
-constexpr int lumaOffset = (16 << 15) + (1 << 8);
-constexpr int chromaOffset = (256 << 15) + (1 << 9);   // for the sum of two pixels
-
-// Luma goes through the library at 14 bits, is doubled to 15 and rounded to 8.
-__attribute__((target_clones("avx2", "default"))) void lumaRow(const uchar *bgr, uchar *luma, int width)
-{
-    for (int x = 0; x < width; ++x) {
-        const int blue = bgr[3 * x];
-        const int green = bgr[3 * x + 1];
-        const int red = bgr[3 * x + 2];
-        const int value = (lumaFromRed * red + lumaFromGreen * green + lumaFromBlue * blue + lumaOffset) >> 9;
-        luma[x] = uchar((value + 32) >> 6);
-    }
-}
-
-// Chroma at 15 bits from each pair of pixels (the full-height rows the vertical filter reads); the
-// last pixel of an odd width pairs with black. The pixels are first parted into their channels,
-// which lets the compiler vectorise both steps.
-__attribute__((target_clones("avx2", "default"))) void chromaPairRow(const uchar *bgr, uchar *channels, short *blue, short *red,
-                                                                      int width)
-{
-    const int pairs = (width + 1) / 2;
-    uchar *const b = channels;
-    uchar *const g = b + 2 * pairs;
-    uchar *const r = g + 2 * pairs;
-    for (int x = 0; x < width; ++x) {
-        b[x] = bgr[3 * x];
-        g[x] = bgr[3 * x + 1];
-        r[x] = bgr[3 * x + 2];
-    }
-    if (width % 2 != 0)
-        b[width] = g[width] = r[width] = 0;
-    for (int x = 0; x < pairs; ++x) {
-        const int sumB = b[2 * x] + b[2 * x + 1];
-        const int sumG = g[2 * x] + g[2 * x + 1];
-        const int sumR = r[2 * x] + r[2 * x + 1];
-        blue[x] = short(2 * ((blueFromRed * sumR + blueFromGreen * sumG + blueFromBlue * sumB + chromaOffset) >> 10));
-        red[x] = short(2 * ((redFromRed * sumR + redFromGreen * sumG + redFromBlue * sumB + chromaOffset) >> 10));
-    }
-}
 
 uchar clampToByte(int value) { return uchar(std::clamp(value, 0, 255)); }
 
@@ -101,14 +57,14 @@ struct YuvFrameConverter::Band {
     std::vector<short> blueRows;
     std::vector<short> redRows;
     std::vector<short> sum;
-    std::vector<uchar> channels;
 };
 
-YuvFrameConverter::YuvFrameConverter(QSize size)
+YuvFrameConverter::YuvFrameConverter(QSize size, YuvRowCode code)
     : m_size(size)
     , m_chromaWidth((size.width() + 1) / 2)
     , m_chromaHeight((size.height() + 1) / 2)
     , m_filter(size.height())
+    , m_sourceRow(yuvSourceRow(code))
     , m_planes(size_t(frameBytes()))
 {
     // A stripe per core, of at least 16 chroma rows: the rows each stripe's filter reads above its
@@ -123,7 +79,6 @@ YuvFrameConverter::YuvFrameConverter(QSize size)
         stripe->blueRows.resize(ring);
         stripe->redRows.resize(ring);
         stripe->sum.resize(size_t(m_chromaWidth));
-        stripe->channels.resize(size_t(6) * size_t(m_chromaWidth));
         m_bands.push_back(std::move(stripe));
     }
 }
@@ -144,9 +99,10 @@ void YuvFrameConverter::convertBand(const QImage &frame, uchar *planes, Band &ba
     uchar *const blue = luma + size_t(width) * size_t(height);
     uchar *const red = blue + size_t(chromaWidth) * size_t(m_chromaHeight);
 
-    for (int y = 2 * band.firstRow; y < std::min(2 * band.endRow, height); ++y)
-        lumaRow(frame.constScanLine(y), luma + size_t(y) * size_t(width), width);
-
+    // Each luma row is made with the chroma of its row when the ring reaches it in order; any the
+    // ring passed by are made at the end.
+    int lumaRow = 2 * band.firstRow;
+    const int lumaEnd = std::min(2 * band.endRow, height);
     const int taps = m_filter.taps();
     std::vector<const short *> blueWindow(static_cast<size_t>(taps));
     std::vector<const short *> redWindow(static_cast<size_t>(taps));
@@ -158,7 +114,10 @@ void YuvFrameConverter::convertBand(const QImage &frame, uchar *planes, Band &ba
             next = first;
         for (; next < first + taps; ++next) {
             const size_t slot = size_t(next % taps) * size_t(chromaWidth);
-            chromaPairRow(frame.constScanLine(next), band.channels.data(), band.blueRows.data() + slot, band.redRows.data() + slot, width);
+            const bool withLuma = next == lumaRow && lumaRow < lumaEnd;
+            m_sourceRow(frame.constScanLine(next), withLuma ? luma + size_t(next) * size_t(width) : nullptr,
+                        band.blueRows.data() + slot, band.redRows.data() + slot, width);
+            lumaRow += withLuma ? 1 : 0;
         }
         for (int tap = 0; tap < taps; ++tap) {
             const size_t slot = size_t((first + tap) % taps) * size_t(chromaWidth);
@@ -178,6 +137,12 @@ void YuvFrameConverter::convertBand(const QImage &frame, uchar *planes, Band &ba
             filterRowTruncating(blueWindow.data(), weights, taps, band.sum.data(), blueOut, chromaWidth);
             filterRowTruncating(redWindow.data(), weights, taps, band.sum.data(), redOut, chromaWidth);
         }
+    }
+    if (lumaRow < lumaEnd) {
+        std::vector<short> unused(size_t(chromaWidth) * 2);
+        for (; lumaRow < lumaEnd; ++lumaRow)
+            m_sourceRow(frame.constScanLine(lumaRow), luma + size_t(lumaRow) * size_t(width), unused.data(),
+                        unused.data() + chromaWidth, width);
     }
 }
 

@@ -6,6 +6,7 @@
 // encode, while the next frame is being converted here.
 
 #include "video/chromafilter.h"
+#include "video/yuvsourcerow.h"
 
 #include <QImage>
 #include <QSize>
@@ -18,8 +19,8 @@ class QIODevice;
 class YuvFrameConverter
 {
 public:
-    // For frames of the given size.
-    explicit YuvFrameConverter(QSize size);
+    // For frames of the given size, with the machine's vector code or, for comparison, without.
+    explicit YuvFrameConverter(QSize size, YuvRowCode code = YuvRowCode::Best);
     ~YuvFrameConverter();
     YuvFrameConverter(const YuvFrameConverter &) = delete;
     YuvFrameConverter &operator=(const YuvFrameConverter &) = delete;
@@ -47,6 +48,7 @@ private:
     int m_chromaWidth = 0;
     int m_chromaHeight = 0;
     ChromaFilter m_filter;
+    YuvSourceRow m_sourceRow;
     std::vector<std::unique_ptr<Band>> m_bands;
     std::vector<uchar> m_planes;
 };
