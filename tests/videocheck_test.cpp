@@ -60,6 +60,9 @@ TEST(VideoReadBack, WholeVideosPassAndCutOrShortOnesSayWhy)
         {"cut.webm", 50, vp8, 1, "the video cannot be read back"},
         // Every packet is there, but the last frame is cut in half: only decoding it tells.
         {"lastFrameCut.ts", 50, mpeg4, 100, "the video cannot be read back"},
+        // Names no list line can hold go to the probers on their command lines.
+        {"line\nbreak.mp4", 50, mpeg4, 0, ""},
+        {"line\nbreak.ts", 50, mpeg4, 100, "the video cannot be read back"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

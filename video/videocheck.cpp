@@ -1,6 +1,5 @@
 #include "video/videocheck.h"
 
-#include "base/scopeexit.h"
 #include "base/translate.h"
 #include "platform/consoleprocess.h"
 #include "video/encodercommand.h"
@@ -114,18 +113,26 @@ VideoReadBack::VideoReadBack(const QString &fileName, const QString &programFold
     , m_wholeDecode(isAnimation(fadeOutputKind(fileName)))
 {
     useEncoderEnvironment(m_prober);
-    // The name comes through standard input as a list of one, so the prober can start now; a name
+    useEncoderEnvironment(m_lastFrames);
+    // The name comes through standard input as a list of one, so the probers can start now; a name
     // with a line break in it, which no list line holds, is given on the command line once the
     // video is there.
-    if (listCanName(fileName) && !isWebP(fileName))
-        m_prober.start(m_program, quietly()
-                                      + QStringList{QStringLiteral("-protocol_whitelist"), QStringLiteral("file,pipe"),
-                                                    QStringLiteral("-f"), QStringLiteral("concat"), QStringLiteral("-safe"),
-                                                    QStringLiteral("0"), QStringLiteral("-i"), QStringLiteral("pipe:0")}
-                                      + (m_wholeDecode ? frameCounting() : packetCounting()));
+    if (!listCanName(fileName) || isWebP(fileName))
+        return;
+    const QStringList listed = quietly()
+                               + QStringList{QStringLiteral("-protocol_whitelist"), QStringLiteral("file,pipe"), QStringLiteral("-f"),
+                                             QStringLiteral("concat"), QStringLiteral("-safe"), QStringLiteral("0"),
+                                             QStringLiteral("-i"), QStringLiteral("pipe:0")};
+    m_prober.start(m_program, listed + (m_wholeDecode ? frameCounting() : packetCounting()));
+    if (!m_wholeDecode)
+        m_lastFrames.start(m_program, listed + frameCounting());
 }
 
-VideoReadBack::~VideoReadBack() { stop(m_prober); }
+VideoReadBack::~VideoReadBack()
+{
+    stop(m_prober);
+    stop(m_lastFrames);
+}
 
 QString VideoReadBack::reasonVideoIsIncomplete(int frameCount)
 {
@@ -134,25 +141,26 @@ QString VideoReadBack::reasonVideoIsIncomplete(int frameCount)
     const int expected = encodedFrameCount(m_fileName, frameCount);
 
     // The last frames are decoded meanwhile, on the other core, by a prober that enters the video
-    // near its end; it needs the name outright to go there.
-    QProcess lastFrames;
-    const ScopeExit stopLastFrames([&lastFrames] { stop(lastFrames); });
-    if (!m_wholeDecode) {
-        useEncoderEnvironment(lastFrames);
-        lastFrames.setStandardInputFile(QProcess::nullDevice());
-        lastFrames.start(m_program, quietly() + QStringList{QStringLiteral("-read_intervals"), lastFramesStart(expected) + QLatin1Char('%')}
-                                        + frameCounting() + namedFile(m_fileName));
-    }
-
+    // near its end.
+    const QString lastStart = lastFramesStart(expected);
     if (!listCanName(m_fileName)) {
         m_prober.setStandardInputFile(QProcess::nullDevice());
         m_prober.start(m_program, quietly() + namedFile(m_fileName) + (m_wholeDecode ? frameCounting() : packetCounting()));
+        if (!m_wholeDecode) {
+            m_lastFrames.setStandardInputFile(QProcess::nullDevice());
+            m_lastFrames.start(m_program, quietly() + QStringList{QStringLiteral("-read_intervals"), lastStart + QLatin1Char('%')}
+                                              + namedFile(m_fileName) + frameCounting());
+        }
     }
     if (!m_prober.waitForStarted())
         return startFailure(m_prober);
-    if (listCanName(m_fileName))
+    if (listCanName(m_fileName)) {
         m_prober.write(listNaming(m_fileName));
+        if (!m_wholeDecode)
+            m_lastFrames.write(listNaming(m_fileName) + "inpoint " + lastStart.toLatin1() + '\n');
+    }
     m_prober.closeWriteChannel();
+    m_lastFrames.closeWriteChannel();
     const ProberResult whole = finish(m_prober);
     if (!whole.problem.isEmpty())
         return whole.problem;
@@ -161,9 +169,9 @@ QString VideoReadBack::reasonVideoIsIncomplete(int frameCount)
     if (m_wholeDecode)
         return {};
 
-    if (!lastFrames.waitForStarted())
-        return startFailure(lastFrames);
-    const ProberResult last = finish(lastFrames);
+    if (!m_lastFrames.waitForStarted())
+        return startFailure(m_lastFrames);
+    const ProberResult last = finish(m_lastFrames);
     if (last.problem.isEmpty() && last.count > 0)
         return {};
     // Not clean from near the end: whether the video is, only decoding it all tells.

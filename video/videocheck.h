@@ -6,9 +6,9 @@
 #include <QProcess>
 #include <QString>
 
-// The prober (ffprobe, taken from programFolder when one sits there, otherwise from the search
-// path) starts as soon as this is made, so that its start overlaps the encoding; it waits for the
-// file's name until reasonVideoIsIncomplete() gives it. Gone unasked, it stops its probers.
+// The probers (ffprobe, taken from programFolder when one sits there, otherwise from the search
+// path) start as soon as this is made, so that their start overlaps the encoding; they wait for the
+// file's name until reasonVideoIsIncomplete() gives it. Gone unasked, it stops them.
 class VideoReadBack
 {
 public:
@@ -27,6 +27,7 @@ public:
 private:
     QString m_fileName;
     QString m_program;
-    bool m_wholeDecode;   // an animation: its prober decodes every frame
-    QProcess m_prober;    // reads every packet (or, for an animation, decodes every frame)
+    bool m_wholeDecode;     // an animation: its prober decodes every frame
+    QProcess m_prober;      // reads every packet (or, for an animation, decodes every frame)
+    QProcess m_lastFrames;  // decodes a video's last frames
 };
