@@ -4,6 +4,8 @@
 // (MP4) also by the window, from the menu command to the encoder's end and the frames' removal,
 // and by the encoder alone from the very yuv420p frames zentrova-cli streams to it, ready in one
 // raw file, with the same options and environment: the encoder's own share of zentrova-cli's time.
+// With ZENTROVA_BASELINE_CLI naming another build of zentrova-cli (an older one, say), its video
+// runs too, taking turns, against the same encoder alone.
 // The video at 715 x 715, 1920 x 1080 and 3840 x 2160; the animations (GIF, WebP, APNG) at the
 // first two, the sizes people share. Each prints the median and the spread of its repetitions,
 // which run interleaved, and the ratios to the encoder alone. Wall time: frames are written on
@@ -145,6 +147,7 @@ int main(int argc, char **argv)
             converter.writeFrame(QImage(frameFileName(video.frames, number)).convertToFormat(QImage::Format_BGR888), raw);
     };
 
+    const QString baseline = qEnvironmentVariable("ZENTROVA_BASELINE_CLI");
     for (const OutputKind &kind : kinds) {
         for (int sizeIndex = 0; sizeIndex < kind.sizes; ++sizeIndex) {
             const VideoSize &video = sizes[size_t(sizeIndex)];
@@ -173,6 +176,16 @@ int main(int argc, char **argv)
                         state.SkipWithError("zentrova-cli failed");
                 }
             }));
+
+            if (kind.window && !baseline.isEmpty())
+                made.push_back(benchmark::RegisterBenchmark(("Baseline" + suffix).c_str(), [&, streamed](benchmark::State &state) {
+                    for (auto _ : state) {
+                        QProcess cli;
+                        cli.start(baseline, {QStringLiteral("video"), video.base, video.overlay, QStringLiteral("-o"), streamed});
+                        if (!cli.waitForFinished(-1) || cli.exitStatus() != QProcess::NormalExit || cli.exitCode() != 0)
+                            state.SkipWithError("the baseline's zentrova-cli failed");
+                    }
+                }));
 
             made.push_back(benchmark::RegisterBenchmark(("EncoderAlone" + suffix).c_str(), [&, encoded](benchmark::State &state) {
                 prepareFrames(video);
@@ -224,10 +237,16 @@ int main(int argc, char **argv)
                                 spread.median / encoder.median);
             }
             const auto raw = reporter.spreadOf("EncoderAloneRaw" + suffix);
-            const auto cli = reporter.spreadOf("Cli" + suffix);
-            if (raw.median > 0 && cli.median > 0)
-                std::printf("    encoder alone on the raw yuv420p frames %.2f s (%.2f - %.2f): Cli %.2fx\n", raw.median, raw.min,
-                            raw.max, cli.median / raw.median);
+            if (raw.median <= 0)
+                continue;
+            std::printf("  %s: encoder alone on the raw yuv420p frames %.2f s (%.2f - %.2f)\n", suffix.c_str() + 1, raw.median,
+                        raw.min, raw.max);
+            for (const char *way : {"Cli", "Baseline"}) {
+                const auto spread = reporter.spreadOf(way + suffix);
+                if (spread.median > 0)
+                    std::printf("    %-8s %.2f s (%.2f - %.2f): %.2fx\n", way, spread.median, spread.min, spread.max,
+                                spread.median / raw.median);
+            }
         }
     }
     return 0;
