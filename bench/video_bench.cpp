@@ -227,14 +227,15 @@ int main(int argc, char **argv)
         for (int sizeIndex = 0; sizeIndex < kind.sizes; ++sizeIndex) {
             const std::string suffix = "/" + kind.name + "/" + sizes[size_t(sizeIndex)].name;
             const auto encoder = reporter.spreadOf("EncoderAlone" + suffix);
-            if (encoder.median <= 0)
-                continue;
-            std::printf("  %s: encoder alone %.2f s (%.2f - %.2f)\n", suffix.c_str() + 1, encoder.median, encoder.min, encoder.max);
-            for (const char *way : {"Window", "Cli"}) {
-                const auto spread = reporter.spreadOf(way + suffix);
-                if (spread.median > 0)
-                    std::printf("    %-6s %.2f s (%.2f - %.2f): %.2fx\n", way, spread.median, spread.min, spread.max,
-                                spread.median / encoder.median);
+            if (encoder.median > 0) {
+                std::printf("  %s: encoder alone %.2f s (%.2f - %.2f)\n", suffix.c_str() + 1, encoder.median, encoder.min,
+                            encoder.max);
+                for (const char *way : {"Window", "Cli"}) {
+                    const auto spread = reporter.spreadOf(way + suffix);
+                    if (spread.median > 0)
+                        std::printf("    %-6s %.2f s (%.2f - %.2f): %.2fx\n", way, spread.median, spread.min, spread.max,
+                                    spread.median / encoder.median);
+                }
             }
             const auto raw = reporter.spreadOf("EncoderAloneRaw" + suffix);
             if (raw.median <= 0)
