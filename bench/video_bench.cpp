@@ -1,7 +1,11 @@
 // The fade at the default position (126 frames) of the sample pictures, made in one run by
 // zentrova-cli, which streams its frames to the encoder, and by the encoder alone turning the
 // window's frames, already on disk as PNG, into the same file with the same filters; the video
-// (MP4) also by the window, from the menu command to the encoder's end and the frames' removal.
+// (MP4) also by the window, from the menu command to the encoder's end and the frames' removal,
+// and by the encoder alone from the very yuv420p frames zentrova-cli streams to it, ready in one
+// raw file, with the same options and environment: the encoder's own share of zentrova-cli's time.
+// With ZENTROVA_BASELINE_CLI naming another build of zentrova-cli (an older one, say), its video
+// runs too, taking turns, against the same encoder alone.
 // The video at 715 x 715, 1920 x 1080 and 3840 x 2160; the animations (GIF, WebP, APNG) at the
 // first two, the sizes people share. Each prints the median and the spread of its repetitions,
 // which run interleaved, and the ratios to the encoder alone. Wall time: frames are written on
@@ -14,9 +18,12 @@
 #include "base/identity.h"
 #include "windowkit/zentrovaapplication.h"
 #include "compositing/graphicsaver.h"
+#include "platform/consoleprocess.h"
 #include "video/consolerunner.h"
 #include "video/encodercommand.h"
+#include "video/encoderenvironment.h"
 #include "video/framefiles.h"
+#include "video/yuvframeconverter.h"
 
 #include "benchprompts.h"
 #include "benchreporter.h"
@@ -56,6 +63,7 @@ struct VideoSize {
     QString base;
     QString overlay;
     QString frames;   // the window's frames, for the encoder alone
+    QString raw;      // the same frames as the encoder's raw yuv420p input, in one file
 };
 
 } // namespace
@@ -97,14 +105,15 @@ int main(int argc, char **argv)
 
     const QImage sampleBase(QStringLiteral(":/pictures/sample_base.jpg"));
     const QImage sampleOverlay(QStringLiteral(":/pictures/sample_overlay.jpg"));
-    std::vector<VideoSize> sizes = {{"715x715", {715, 715}, {}, {}, {}},
-                                    {"1920x1080", {1920, 1080}, {}, {}, {}},
-                                    {"3840x2160", {3840, 2160}, {}, {}, {}}};
+    std::vector<VideoSize> sizes = {{"715x715", {715, 715}, {}, {}, {}, {}},
+                                    {"1920x1080", {1920, 1080}, {}, {}, {}, {}},
+                                    {"3840x2160", {3840, 2160}, {}, {}, {}, {}}};
     for (VideoSize &video : sizes) {
         const QString prefix = root.filePath(QString::fromStdString(video.name));
         video.base = prefix + QStringLiteral("-base.jpg");
         video.overlay = prefix + QStringLiteral("-overlay.jpg");
         video.frames = prefix + QStringLiteral("-frames/");
+        video.raw = prefix + QStringLiteral("-frames.yuv");
         SaveGraphicAs(sampleBase.scaled(video.size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), "jpg", video.base);
         SaveGraphicAs(sampleOverlay.scaled(video.size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), "jpg", video.overlay);
         QDir().mkpath(video.frames);
@@ -123,6 +132,22 @@ int main(int argc, char **argv)
         }
     };
 
+    // The raw frames are the frame files converted as zentrova-cli converts its frames, untimed.
+    const auto prepareRawFrames = [&](const VideoSize &video) {
+        if (QFile::exists(video.raw))
+            return;
+        prepareFrames(video);
+        QFile raw(video.raw);
+        if (!raw.open(QIODevice::WriteOnly)) {
+            std::fprintf(stderr, "Cannot write %s.\n", qPrintable(video.raw));
+            return;
+        }
+        YuvFrameConverter converter(video.size);
+        for (int number = 1; QFile::exists(frameFileName(video.frames, number)); ++number)
+            converter.writeFrame(QImage(frameFileName(video.frames, number)).convertToFormat(QImage::Format_BGR888), raw);
+    };
+
+    const QString baseline = qEnvironmentVariable("ZENTROVA_BASELINE_CLI");
     for (const OutputKind &kind : kinds) {
         for (int sizeIndex = 0; sizeIndex < kind.sizes; ++sizeIndex) {
             const VideoSize &video = sizes[size_t(sizeIndex)];
@@ -152,6 +177,16 @@ int main(int argc, char **argv)
                 }
             }));
 
+            if (kind.window && !baseline.isEmpty())
+                made.push_back(benchmark::RegisterBenchmark(("Baseline" + suffix).c_str(), [&, streamed](benchmark::State &state) {
+                    for (auto _ : state) {
+                        QProcess cli;
+                        cli.start(baseline, {QStringLiteral("video"), video.base, video.overlay, QStringLiteral("-o"), streamed});
+                        if (!cli.waitForFinished(-1) || cli.exitStatus() != QProcess::NormalExit || cli.exitCode() != 0)
+                            state.SkipWithError("the baseline's zentrova-cli failed");
+                    }
+                }));
+
             made.push_back(benchmark::RegisterBenchmark(("EncoderAlone" + suffix).c_str(), [&, encoded](benchmark::State &state) {
                 prepareFrames(video);
                 DiscardingLog log;
@@ -160,6 +195,17 @@ int main(int argc, char **argv)
                         state.SkipWithError("the encoder failed");
                 }
             }));
+            if (kind.window)
+                made.push_back(benchmark::RegisterBenchmark(("EncoderAloneRaw" + suffix).c_str(), [&, encoded](benchmark::State &state) {
+                    prepareRawFrames(video);
+                    DiscardingLog log;
+                    const QString command = StreamEncoderCommand(encoded, YuvFrameConverter::encoderInputOptions(video.size), {})
+                                            + QStringLiteral(" < ") + quoteForInterpreter(video.raw);
+                    for (auto _ : state) {
+                        if (RunConsoleCommand(command, root.path(), log, {}, encoderEnvironment()) != 0)
+                            state.SkipWithError("the encoder failed");
+                    }
+                }));
             for (benchmark::internal::Benchmark *benchmark : made) {
                 benchmark->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
                 if (!repetitionsGiven)
@@ -171,22 +217,36 @@ int main(int argc, char **argv)
     BestTimeReporter reporter(BestTimeReporter::Clock::Wall);
     if (!runInterleavedBenchmarks(argc, argv, reporter))
         return 1;
-    for (const VideoSize &video : sizes)
+    for (const VideoSize &video : sizes) {
         removeFrames(video.frames);
+        QFile::remove(video.raw);
+    }
 
     std::printf("\nMedian (fastest - slowest) of each, and the median against the encoder alone on the same frames:\n");
     for (const OutputKind &kind : kinds) {
         for (int sizeIndex = 0; sizeIndex < kind.sizes; ++sizeIndex) {
             const std::string suffix = "/" + kind.name + "/" + sizes[size_t(sizeIndex)].name;
             const auto encoder = reporter.spreadOf("EncoderAlone" + suffix);
-            if (encoder.median <= 0)
+            if (encoder.median > 0) {
+                std::printf("  %s: encoder alone %.2f s (%.2f - %.2f)\n", suffix.c_str() + 1, encoder.median, encoder.min,
+                            encoder.max);
+                for (const char *way : {"Window", "Cli"}) {
+                    const auto spread = reporter.spreadOf(way + suffix);
+                    if (spread.median > 0)
+                        std::printf("    %-6s %.2f s (%.2f - %.2f): %.2fx\n", way, spread.median, spread.min, spread.max,
+                                    spread.median / encoder.median);
+                }
+            }
+            const auto raw = reporter.spreadOf("EncoderAloneRaw" + suffix);
+            if (raw.median <= 0)
                 continue;
-            std::printf("  %s: encoder alone %.2f s (%.2f - %.2f)\n", suffix.c_str() + 1, encoder.median, encoder.min, encoder.max);
-            for (const char *way : {"Window", "Cli"}) {
+            std::printf("  %s: encoder alone on the raw yuv420p frames %.2f s (%.2f - %.2f)\n", suffix.c_str() + 1, raw.median,
+                        raw.min, raw.max);
+            for (const char *way : {"Cli", "Baseline"}) {
                 const auto spread = reporter.spreadOf(way + suffix);
                 if (spread.median > 0)
-                    std::printf("    %-6s %.2f s (%.2f - %.2f): %.2fx\n", way, spread.median, spread.min, spread.max,
-                                spread.median / encoder.median);
+                    std::printf("    %-8s %.2f s (%.2f - %.2f): %.2fx\n", way, spread.median, spread.min, spread.max,
+                                spread.median / raw.median);
             }
         }
     }

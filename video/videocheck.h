@@ -6,9 +6,9 @@
 #include <QProcess>
 #include <QString>
 
-// The prober (ffprobe, taken from programFolder when one sits there, otherwise from the search
-// path) starts as soon as this is made, so that its start overlaps the encoding; it waits for the
-// file's name until reasonVideoIsIncomplete() gives it. Gone unasked, it stops the prober.
+// The probers (ffprobe, taken from programFolder when one sits there, otherwise from the search
+// path) start as soon as this is made, so that their start overlaps the encoding; they wait for the
+// file's name until reasonVideoIsIncomplete() gives it. Gone unasked, it stops them.
 class VideoReadBack
 {
 public:
@@ -17,13 +17,17 @@ public:
     VideoReadBack(const VideoReadBack &) = delete;
     VideoReadBack &operator=(const VideoReadBack &) = delete;
 
-    // Empty when the file is a video that the prober reads to its end without complaint and that
-    // holds at least the frames the encoder makes of frameCount input frames (one fewer is
-    // tolerated); else what is wrong, in words. Once only.
+    // Empty when the file is complete, else what is wrong, in words. A video is complete when its
+    // every packet reads without complaint, it holds at least the frames the encoder makes of
+    // frameCount input frames (one fewer is tolerated), and its last frames decode without
+    // complaint; when decoding from a point near its end is not clean (some containers cannot be
+    // entered there), every frame is decoded instead. An animation is decoded whole. Once only.
     QString reasonVideoIsIncomplete(int frameCount);
 
 private:
     QString m_fileName;
     QString m_program;
-    QProcess m_prober;
+    bool m_wholeDecode;     // an animation: its prober decodes every frame
+    QProcess m_prober;      // reads every packet (or, for an animation, decodes every frame)
+    QProcess m_lastFrames;  // decodes a video's last frames
 };

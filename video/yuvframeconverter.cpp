@@ -1,131 +1,168 @@
 #include "video/yuvframeconverter.h"
 
-#include "compositing/rgbrows.h"
+#include "video/yuvsourcerow.h"
 
 #include <QIODevice>
 
-extern "C" {
-#include <libavutil/mem.h>
-#include <libavutil/opt.h>
-#include <libavutil/pixfmt.h>
-#include <libswscale/swscale.h>
-}
-
-#include <cstring>
+#include <algorithm>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
-// The encoder aligns the rows of the pictures it decodes to this many bytes, and the conversion
-// library picks its vector code by the alignment it is given: ours must match for equal results.
-constexpr int rowAlignment = 64;
+uchar clampToByte(int value) { return uchar(std::clamp(value, 0, 255)); }
 
-int alignedRow(int bytes) { return (bytes + rowAlignment - 1) / rowAlignment * rowAlignment; }
-
-struct FreeAv {
-    void operator()(uint8_t *memory) const { av_free(memory); }
-};
-using AvBuffer = std::unique_ptr<uint8_t, FreeAv>;
-
-// Zeroed, as the encoder's frame buffers are: at an odd width the conversion reads one pixel past
-// the end of a row, from the padding, which rows never overwrite.
-AvBuffer allocate(size_t bytes)
+// A chroma row as the library's vector code makes it: each weighted row taken as the high half of a
+// 16-bit product, summed in 16 bits after a start that makes up for the truncation.
+__attribute__((target_clones("avx2", "default"))) void filterRowTruncating(const short *const *rows, const short *weights,
+                                                                            int taps, short *sum, uchar *out, int width)
 {
-    AvBuffer buffer(static_cast<uint8_t *>(av_mallocz(bytes)));
-    if (!buffer)
-        throw std::runtime_error("not enough memory to convert the frames for the encoder");
-    return buffer;
+    const short start = short((64 + 8 * (taps - 1)) >> 4);
+    std::fill_n(sum, width, start);
+    for (int tap = 0; tap < taps; ++tap) {
+        const short *row = rows[tap];
+        const int weight = weights[tap];
+        for (int x = 0; x < width; ++x)
+            sum[x] = short(sum[x] + short((weight * row[x]) >> 16));
+    }
+    for (int x = 0; x < width; ++x)
+        out[x] = clampToByte(sum[x] >> 3);
 }
 
-struct FreeScaler {
-    void operator()(SwsContext *context) const { sws_freeContext(context); }
-};
+// The last chroma row, which the library makes with its exact 32-bit code (its vector code would
+// write past the end of the plane there).
+void filterRowExact(const short *const *rows, const short *weights, int taps, uchar *out, int width)
+{
+    for (int x = 0; x < width; ++x) {
+        int value = 64 << 12;
+        for (int tap = 0; tap < taps; ++tap)
+            value += rows[tap][x] * weights[tap];
+        out[x] = clampToByte(value >> 19);
+    }
+}
+
+void copyRowRounded(const short *row, uchar *out, int width)
+{
+    for (int x = 0; x < width; ++x)
+        out[x] = clampToByte((row[x] + 64) >> 7);
+}
 
 } // namespace
 
-struct YuvFrameConverter::Planes {
-    QSize size;
-    int chromaWidth = 0;
-    int chromaHeight = 0;
-    int rgbStride = 0;
-    int lumaStride = 0;
-    int chromaStride = 0;
-    AvBuffer rgb;
-    AvBuffer packed;   // what goes to the encoder: the planes without row padding
-    qint64 packedBytes = 0;
-    // The converted planes: in packed itself when their rows need no padding to be aligned.
-    AvBuffer luma;
-    AvBuffer blue;
-    AvBuffer red;
-    bool convertedInPlace = false;
-    std::unique_ptr<SwsContext, FreeScaler> scaler;
+// One horizontal stripe of chroma rows (and the luma rows under them), with room for the
+// full-height chroma rows its filter reads, kept round-robin by source row.
+struct YuvFrameConverter::Band {
+    int firstRow = 0;
+    int endRow = 0;
+    std::vector<short> blueRows;
+    std::vector<short> redRows;
+    std::vector<short> sum;
 };
 
-YuvFrameConverter::YuvFrameConverter(QSize size)
-    : m_planes(std::make_unique<Planes>())
+YuvFrameConverter::YuvFrameConverter(QSize size, YuvRowCode code)
+    : m_size(size)
+    , m_chromaWidth((size.width() + 1) / 2)
+    , m_chromaHeight((size.height() + 1) / 2)
+    , m_filter(size.height())
+    , m_sourceRow(yuvSourceRow(code))
+    , m_planes(size_t(frameBytes()))
 {
-    Planes &p = *m_planes;
-    p.size = size;
-    p.chromaWidth = (size.width() + 1) / 2;
-    p.chromaHeight = (size.height() + 1) / 2;
-    p.rgbStride = alignedRow(3 * size.width());
-    p.lumaStride = alignedRow(size.width());
-    p.chromaStride = alignedRow(p.chromaWidth);
-    p.rgb = allocate(size_t(p.rgbStride) * size_t(size.height()));
-    p.packedBytes = qint64(size.width()) * size.height() + 2 * qint64(p.chromaWidth) * p.chromaHeight;
-    p.packed = allocate(size_t(p.packedBytes));
-    // Then every plane, and every row of it, starts aligned in the packed frame too.
-    p.convertedInPlace = p.lumaStride == size.width() && p.chromaStride == p.chromaWidth;
-    if (!p.convertedInPlace) {
-        p.luma = allocate(size_t(p.lumaStride) * size_t(size.height()));
-        p.blue = allocate(size_t(p.chromaStride) * size_t(p.chromaHeight));
-        p.red = allocate(size_t(p.chromaStride) * size_t(p.chromaHeight));
+    // A stripe per core, of at least 16 chroma rows: the rows each stripe's filter reads above its
+    // first are converted twice.
+    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    const int bands = std::clamp(m_chromaHeight / 16, 1, cores);
+    for (int band = 0; band < bands; ++band) {
+        auto stripe = std::make_unique<Band>();
+        stripe->firstRow = int(qint64(m_chromaHeight) * band / bands);
+        stripe->endRow = int(qint64(m_chromaHeight) * (band + 1) / bands);
+        const size_t ring = size_t(m_filter.taps()) * size_t(m_chromaWidth);
+        stripe->blueRows.resize(ring);
+        stripe->redRows.resize(ring);
+        stripe->sum.resize(size_t(m_chromaWidth));
+        m_bands.push_back(std::move(stripe));
     }
-
-    // The settings the encoder's filter graph gives its scaler for a format change: same size,
-    // bicubic (the graph's default flags), default colour matrix and ranges, one thread.
-    p.scaler.reset(sws_alloc_context());
-    SwsContext *scaler = p.scaler.get();
-    if (!scaler || av_opt_set_int(scaler, "srcw", size.width(), 0) < 0 || av_opt_set_int(scaler, "srch", size.height(), 0) < 0
-        || av_opt_set_int(scaler, "src_format", AV_PIX_FMT_RGB24, 0) < 0 || av_opt_set_int(scaler, "dstw", size.width(), 0) < 0
-        || av_opt_set_int(scaler, "dsth", size.height(), 0) < 0 || av_opt_set_int(scaler, "dst_format", AV_PIX_FMT_YUV420P, 0) < 0
-        || av_opt_set_int(scaler, "sws_flags", SWS_BICUBIC, 0) < 0
-        || sws_init_context(scaler, nullptr, nullptr) < 0)
-        throw std::runtime_error("the frames cannot be converted for the encoder");
 }
 
 YuvFrameConverter::~YuvFrameConverter() = default;
 
+qsizetype YuvFrameConverter::frameBytes() const
+{
+    return qsizetype(m_size.width()) * m_size.height() + 2 * qsizetype(m_chromaWidth) * m_chromaHeight;
+}
+
+void YuvFrameConverter::convertBand(const QImage &frame, uchar *planes, Band &band) const
+{
+    const int width = m_size.width();
+    const int height = m_size.height();
+    const int chromaWidth = m_chromaWidth;
+    uchar *const luma = planes;
+    uchar *const blue = luma + size_t(width) * size_t(height);
+    uchar *const red = blue + size_t(chromaWidth) * size_t(m_chromaHeight);
+
+    // Each luma row is made with the chroma of its row when the ring reaches it in order; any the
+    // ring passed by are made at the end.
+    int lumaRow = 2 * band.firstRow;
+    const int lumaEnd = std::min(2 * band.endRow, height);
+    const int taps = m_filter.taps();
+    std::vector<const short *> blueWindow(static_cast<size_t>(taps));
+    std::vector<const short *> redWindow(static_cast<size_t>(taps));
+    int next = 0;   // the first source row not yet in the ring
+    for (int row = band.firstRow; row < band.endRow; ++row) {
+        const int first = m_filter.first(row);
+        // The ring holds the `taps` rows before next.
+        if (row == band.firstRow || first < next - taps || first > next)
+            next = first;
+        for (; next < first + taps; ++next) {
+            const size_t slot = size_t(next % taps) * size_t(chromaWidth);
+            const bool withLuma = next == lumaRow && lumaRow < lumaEnd;
+            m_sourceRow(frame.constScanLine(next), withLuma ? luma + size_t(next) * size_t(width) : nullptr,
+                        band.blueRows.data() + slot, band.redRows.data() + slot, width);
+            lumaRow += withLuma ? 1 : 0;
+        }
+        for (int tap = 0; tap < taps; ++tap) {
+            const size_t slot = size_t((first + tap) % taps) * size_t(chromaWidth);
+            blueWindow[size_t(tap)] = band.blueRows.data() + slot;
+            redWindow[size_t(tap)] = band.redRows.data() + slot;
+        }
+        uchar *const blueOut = blue + size_t(row) * size_t(chromaWidth);
+        uchar *const redOut = red + size_t(row) * size_t(chromaWidth);
+        const short *const weights = m_filter.weights(row);
+        if (taps == 1) {
+            copyRowRounded(blueWindow[0], blueOut, chromaWidth);
+            copyRowRounded(redWindow[0], redOut, chromaWidth);
+        } else if (row == m_chromaHeight - 1) {
+            filterRowExact(blueWindow.data(), weights, taps, blueOut, chromaWidth);
+            filterRowExact(redWindow.data(), weights, taps, redOut, chromaWidth);
+        } else {
+            filterRowTruncating(blueWindow.data(), weights, taps, band.sum.data(), blueOut, chromaWidth);
+            filterRowTruncating(redWindow.data(), weights, taps, band.sum.data(), redOut, chromaWidth);
+        }
+    }
+    if (lumaRow < lumaEnd) {
+        std::vector<short> unused(size_t(chromaWidth) * 2);
+        for (; lumaRow < lumaEnd; ++lumaRow)
+            m_sourceRow(frame.constScanLine(lumaRow), luma + size_t(lumaRow) * size_t(width), unused.data(),
+                        unused.data() + chromaWidth, width);
+    }
+}
+
+void YuvFrameConverter::convert(const QImage &frame, uchar *planes)
+{
+    Q_ASSERT(frame.size() == m_size);
+    Q_ASSERT(frame.format() == QImage::Format_BGR888 || frame.format() == QImage::Format_RGB888);
+    const QImage bgr = frame.format() == QImage::Format_BGR888 ? frame : frame.convertToFormat(QImage::Format_BGR888);
+    std::vector<std::thread> helpers;
+    for (size_t band = 1; band < m_bands.size(); ++band)
+        helpers.emplace_back([this, &bgr, planes, band] { convertBand(bgr, planes, *m_bands[band]); });
+    convertBand(bgr, planes, *m_bands[0]);
+    for (std::thread &helper : helpers)
+        helper.join();
+}
+
 void YuvFrameConverter::writeFrame(const QImage &frame, QIODevice &device)
 {
-    Planes &p = *m_planes;
-    Q_ASSERT(frame.size() == p.size);
-    const int width = p.size.width();
-    const int height = p.size.height();
-    const RgbRowReader reader(frame);
-    for (int y = 0; y < height; ++y)
-        reader.copyRow(y, p.rgb.get() + size_t(y) * size_t(p.rgbStride));
-
-    uint8_t *const lumaPlane = p.convertedInPlace ? p.packed.get() : p.luma.get();
-    uint8_t *const bluePlane = p.convertedInPlace ? lumaPlane + size_t(width) * size_t(height) : p.blue.get();
-    uint8_t *const redPlane = p.convertedInPlace ? bluePlane + size_t(p.chromaWidth) * size_t(p.chromaHeight) : p.red.get();
-    const uint8_t *const source[4] = {p.rgb.get(), nullptr, nullptr, nullptr};
-    const int sourceStride[4] = {p.rgbStride, 0, 0, 0};
-    uint8_t *const target[4] = {lumaPlane, bluePlane, redPlane, nullptr};
-    const int targetStride[4] = {p.lumaStride, p.chromaStride, p.chromaStride, 0};
-    sws_scale(p.scaler.get(), source, sourceStride, 0, height, target, targetStride);
-
-    if (!p.convertedInPlace) {
-        uint8_t *to = p.packed.get();
-        const auto pack = [&to](const uint8_t *plane, int stride, int rowBytes, int rows) {
-            for (int y = 0; y < rows; ++y, to += rowBytes)
-                std::memcpy(to, plane + size_t(y) * size_t(stride), size_t(rowBytes));
-        };
-        pack(lumaPlane, p.lumaStride, width, height);
-        pack(bluePlane, p.chromaStride, p.chromaWidth, p.chromaHeight);
-        pack(redPlane, p.chromaStride, p.chromaWidth, p.chromaHeight);
-    }
-    if (device.write(reinterpret_cast<const char *>(p.packed.get()), p.packedBytes) != p.packedBytes)
+    convert(frame, m_planes.data());
+    if (device.write(reinterpret_cast<const char *>(m_planes.data()), frameBytes()) != frameBytes())
         throw std::runtime_error(device.errorString().toStdString());
 }
 
