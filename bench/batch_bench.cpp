@@ -7,6 +7,7 @@
 // Run with: tools/bench batch
 
 #include "benchreporter.h"
+#include "childrun.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,14 +16,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fcntl.h>
-#include <spawn.h>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <vector>
-
-extern char **environ;
 
 namespace {
 
@@ -39,34 +34,12 @@ QImage gradient(int width, int height, int seed)
     return picture;
 }
 
-// Runs zentrova-cli with arguments, silenced; its exit status and peak memory in kilobytes.
-struct ChildRun {
-    int status = -1;
-    long peakKilobytes = 0;
-};
-
+// Runs zentrova-cli (or another build of it) with arguments, silenced.
 ChildRun runCli(const std::vector<QByteArray> &arguments, const char *program = ZENTROVA_CLI)
 {
-    std::vector<char *> argv{const_cast<char *>(program)};
-    for (const QByteArray &argument : arguments)
-        argv.push_back(const_cast<char *>(argument.constData()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    ChildRun run;
-    if (posix_spawn(&pid, program, &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        rusage usage = {};
-        if (::wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status)) {
-            run.status = WEXITSTATUS(status);
-            run.peakKilobytes = usage.ru_maxrss;
-        }
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    return run;
+    std::vector<QByteArray> command{program};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return RunChild(command);
 }
 
 void writeFile(const QString &fileName, const QByteArray &text)

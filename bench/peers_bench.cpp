@@ -218,13 +218,15 @@ int main(int argc, char **argv)
         lines.push_back({std::string("zentrova-cli video ") + video.name, key, ours, {}});
         add(key + "/ours", {cli, "video", bytes(base), bytes(overlay), "-o", bytes(ours)});
         add(key + "/before", {beforeCli, "video", bytes(base), bytes(overlay), "-o", bytes(ours)});
+        const QString alone = at(name + QStringLiteral("-alone.mp4"));
         Command encoder;
         for (const QString &word : QProcess::splitCommand(StreamEncoderCommand(
-                 at(name + QStringLiteral("-alone.mp4")),
-                 QStringLiteral("-f rawvideo -pix_fmt yuv420p -s %1x%2").arg(video.size.width()).arg(video.size.height()))))
+                 alone, QStringLiteral("-f rawvideo -pix_fmt yuv420p -s %1x%2").arg(video.size.width()).arg(video.size.height()))))
             encoder.push_back(bytes(word));
+        // The program and the output, the first and last words, as they are: the command quotes the
+        // output for the shell, which splitting leaves in.
         encoder.front() = ffmpeg;
-        encoder.insert(encoder.begin() + 1, "-y");
+        encoder.back() = bytes(alone);
         std::vector<QByteArray> environment;
         for (const QByteArray &entry : encoderEnvironment())
             environment.push_back(entry);
