@@ -309,18 +309,41 @@ std::unique_ptr<HelperJob> DecoderClient::start(int file, const QByteArray &load
     }
 }
 
+std::unique_ptr<HelperJob> DecoderClient::startAnswered(int file, const QByteArray &loader, bool rows, DecodeControl *control,
+                                                       HelperJob::Message &first)
+{
+    QByteArray asked = loader;
+    for (bool askedAgain = false;; askedAgain = true) {
+        std::unique_ptr<HelperJob> job = start(file, asked, rows, control);
+        // Attached at once: the first answer may be long in coming for a picture decoded whole.
+        if (control)
+            control->attach(job.get());
+        bool answered = false;
+        const ScopeExit detach([control, &answered] {
+            if (control && !answered)
+                control->attach(nullptr);
+        });
+        if (!job->next(first))
+            failByEnding(*job, m_limits);
+        if (kindOf(first.bytes) != Kind::Elsewhere) {
+            answered = true;
+            return job;
+        }
+        // Its first bytes show a format another of the helper's servers decodes: asked for again
+        // by that format's loader, once.
+        if (askedAgain || !parseElsewhere(first.bytes, asked))
+            unusable();
+    }
+}
+
 PictureLoadResult DecoderClient::decode(int file, const QByteArray &loader, DecodeControl *control)
 {
-    std::unique_ptr<HelperJob> job = start(file, loader, false, control);
-    if (control)
-        control->attach(job.get());
+    HelperJob::Message message;
+    std::unique_ptr<HelperJob> job = startAnswered(file, loader, false, control, message);
     const ScopeExit detach([control] {
         if (control)
             control->attach(nullptr);
     });
-    HelperJob::Message message;
-    if (!job->next(message))
-        failByEnding(*job, m_limits);
     switch (kindOf(message.bytes)) {
     case Kind::Picture:
         return receivePicture(message);
@@ -340,18 +363,13 @@ PictureLoadResult DecoderClient::decode(int file, const QByteArray &loader, Deco
 
 std::unique_ptr<PictureRowSource> DecoderClient::decodeRows(int file, const QByteArray &loader, DecodeControl *control)
 {
-    std::unique_ptr<HelperJob> job = start(file, loader, true, control);
-    // Attached at once: the first answer may be long in coming for a picture decoded whole.
-    if (control)
-        control->attach(job.get());
+    HelperJob::Message message;
+    std::unique_ptr<HelperJob> job = startAnswered(file, loader, true, control, message);
     bool handedOver = false;
     const ScopeExit detach([control, &handedOver] {
         if (control && !handedOver)
             control->attach(nullptr);
     });
-    HelperJob::Message message;
-    if (!job->next(message))
-        failByEnding(*job, m_limits);
     switch (kindOf(message.bytes)) {
     case Kind::Failure:
         throw DecodeFailure(DecodeFailure::Kind::Refused, parseFailure(message.bytes));

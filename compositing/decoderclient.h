@@ -102,6 +102,9 @@ public:
 
 private:
     std::unique_ptr<HelperJob> start(int file, const QByteArray &loader, bool rows, DecodeControl *control);
+    // The job that gave the first answer, with control attached to it.
+    std::unique_ptr<HelperJob> startAnswered(int file, const QByteArray &loader, bool rows, DecodeControl *control,
+                                             HelperJob::Message &first);
 
     QString m_program;
     std::unique_ptr<HelperService> m_service;

@@ -127,6 +127,8 @@ QByteArray failureMessage(const QString &reason)
 
 QByteArray unrecognisedMessage() { return answer(Kind::Unrecognised); }
 
+QByteArray elsewhereMessage(QByteArrayView loader) { return answer(Kind::Elsewhere, loader.size()) + loader.toByteArray(); }
+
 QByteArray rowsBeginMessage(const RowsHeader &header)
 {
     QByteArray bytes = answer(Kind::RowsBegin, rowsBeginBytes - answerHeaderBytes);
@@ -167,6 +169,7 @@ Kind kindOf(QByteArrayView message)
     case Kind::Rows:
     case Kind::RowsEnd:
     case Kind::Unrecognised:
+    case Kind::Elsewhere:
         return Kind(kind);
     case Kind::Invalid:
         break;
@@ -191,6 +194,21 @@ bool parsePicture(QByteArrayView message, PictureHeader &header)
 }
 
 QString parseFailure(QByteArrayView message) { return cleanText(message.sliced(answerHeaderBytes)); }
+
+bool parseElsewhere(QByteArrayView message, QByteArray &loader)
+{
+    if (kindOf(message) != Kind::Elsewhere)
+        return false;
+    const QByteArrayView name = message.sliced(answerHeaderBytes);
+    if (name.isEmpty() || name.size() > maxLoaderNameBytes)
+        return false;
+    for (const char c : name) {
+        if (c < 'a' || c > 'z')
+            return false;
+    }
+    loader = name.toByteArray();
+    return true;
+}
 
 bool parseRowsBegin(QByteArrayView message, RowsHeader &header)
 {

@@ -40,6 +40,7 @@ enum class Kind : quint32 {
     Rows = 4,       // the next bytes of rows, continuing where the last message stopped
     RowsEnd = 5,    // after the last row: the file's damage, the profile, the loader's warning (UTF-8)
     Unrecognised = 6, // asked for by content, the file is in none of the formats known so
+    Elsewhere = 7,    // the file is of a format this server does not decode: ask again for its loader (the name)
 };
 
 struct PictureHeader {
@@ -64,6 +65,7 @@ inline constexpr qsizetype maxRowBytesPerMessage = 128 << 10;
 QByteArray pictureMessage(const PictureHeader &header);
 QByteArray failureMessage(const QString &reason);
 QByteArray unrecognisedMessage();
+QByteArray elsewhereMessage(QByteArrayView loader);
 struct RowsHeader {
     QSize size;
     QImage::Format format = QImage::Format_Invalid;  // a sendable format
@@ -89,6 +91,9 @@ Kind kindOf(QByteArrayView message);
 bool parsePicture(QByteArrayView message, PictureHeader &header);
 // The reason, cut to maxTextBytes and stripped of control characters.
 QString parseFailure(QByteArrayView message);
+// The loader's name: a few lower-case letters, at most maxLoaderNameBytes.
+bool parseElsewhere(QByteArrayView message, QByteArray &loader);
+inline constexpr qsizetype maxLoaderNameBytes = 16;
 bool parseRowsBegin(QByteArrayView message, RowsHeader &header);
 // height: the picture's, which a count of rows read may not pass.
 bool parseRowsEnd(QByteArrayView message, qint64 height, RowsEnd &end);

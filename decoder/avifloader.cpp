@@ -8,11 +8,11 @@
 #include "compositing/colourprofile.h"
 #include "compositing/picturesizepolicy.h"
 #include "decoder/devicebytes.h"
+#include "decoder/formatsignatures.h"
 #include "decoder/pictureoutput.h"
 #include "decoder/processorcount.h"
 
 #include <QTransform>
-#include <QtEndian>
 
 #include <avif/avif.h>
 
@@ -24,7 +24,7 @@ namespace {
 class AvifLoader : public FormatLoader
 {
 public:
-    bool recognises(QByteArrayView head) const override;
+    bool recognises(QByteArrayView head) const override { return IsAvifHead(head); }
     DecodedPicture load(QIODevice &file) const override;
 };
 
@@ -44,29 +44,7 @@ struct DecoderDestroy {
     void operator()(avifDecoder *decoder) const { avifDecoderDestroy(decoder); }
 };
 
-bool isAvifBrand(QByteArrayView brand)
-{
-    return brand == "avif" || brand == "avis";
-}
-
 } // namespace
-
-bool AvifLoader::recognises(QByteArrayView head) const
-{
-    // The ftyp box names AVIF as its major brand, or among its compatible ones.
-    if (head.size() < 16 || head.sliced(4, 4) != "ftyp")
-        return false;
-    const qsizetype boxSize = qFromBigEndian<quint32>(head.data());
-    if (boxSize < 16)
-        return false;
-    if (isAvifBrand(head.sliced(8, 4)))
-        return true;
-    for (qsizetype at = 16; at + 4 <= qMin(boxSize, head.size()); at += 4) {
-        if (isAvifBrand(head.sliced(at, 4)))
-            return true;
-    }
-    return false;
-}
 
 DecodedPicture AvifLoader::load(QIODevice &file) const
 {

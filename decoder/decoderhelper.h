@@ -1,10 +1,11 @@
 #pragma once
 // zentrova-decoder: the program every picture read from outside is decoded in. Started by the
-// program (compositing/decoderclient.h) once, when the first picture is loaded, it loads every
-// decoder and what they need, gives up the file system and the network, and then serves as a fork
+// program (compositing/decoderclient.h) once, when the first picture is loaded, it loads the
+// decoders and what they need, gives up the file system and the network, and then serves as a fork
 // server (platform/forkserver.h): each picture is decoded in a fresh child that locks itself down
-// before it reads a byte (decodingjob.h). Metafiles, whose text needs fonts, are handed to a second
-// server of the same kind, which loads the fonts when the first metafile comes.
+// before it reads a byte (decodingjob.h). The newer formats and metafiles, whose decoders are
+// modules of their own (loadermodule.h), are handed to a server of the same kind for each, which
+// loads its module (and for metafiles the fonts) when the first such picture comes.
 
 struct DecoderHelperOptions {
     // A test build may be asked (--unlocked) to run its children without the lock-down, to show

@@ -8,9 +8,9 @@
 #include "compositing/colourprofile.h"
 #include "compositing/picturesizepolicy.h"
 #include "decoder/devicebytes.h"
+#include "decoder/formatsignatures.h"
 #include "decoder/pictureoutput.h"
 
-#include <QtEndian>
 
 #include <libheif/heif.h>
 
@@ -23,7 +23,7 @@ namespace {
 class HeifLoader : public FormatLoader
 {
 public:
-    bool recognises(QByteArrayView head) const override;
+    bool recognises(QByteArrayView head) const override { return IsHeifHead(head); }
     DecodedPicture load(QIODevice &file) const override;
     // libheif finds its decoders (and any plugins) when it is first initialised.
     void prepare() const override { heif_init(nullptr); }
@@ -58,18 +58,6 @@ struct NclxFree {
     void operator()(heif_color_profile_nclx *nclx) const { heif_nclx_color_profile_free(nclx); }
 };
 
-// Brands of still HEIF pictures and of the sequences whose files also hold one.
-bool isHeifBrand(QByteArrayView brand)
-{
-    static constexpr const char *brands[] = {"heic", "heix", "heim", "heis", "hevc", "hevx", "mif1", "msf1",
-                                             "avif", "avis", "mif2", "miaf"};
-    for (const char *known : brands) {
-        if (brand == QByteArrayView(known, 4))
-            return true;
-    }
-    return false;
-}
-
 QByteArray colourProfile(const heif_image_handle *handle)
 {
     const heif_color_profile_type type = heif_image_handle_get_color_profile_type(handle);
@@ -87,23 +75,6 @@ QByteArray colourProfile(const heif_image_handle *handle)
 }
 
 } // namespace
-
-bool HeifLoader::recognises(QByteArrayView head) const
-{
-    // An ISO base media file: its first box is "ftyp", naming a major brand and compatible ones.
-    if (head.size() < 16 || head.sliced(4, 4) != "ftyp")
-        return false;
-    const qsizetype boxSize = qFromBigEndian<quint32>(head.data());
-    if (boxSize < 16)
-        return false;
-    if (isHeifBrand(head.sliced(8, 4)))
-        return true;
-    for (qsizetype at = 16; at + 4 <= qMin(boxSize, head.size()); at += 4) {
-        if (isHeifBrand(head.sliced(at, 4)))
-            return true;
-    }
-    return false;
-}
 
 DecodedPicture HeifLoader::load(QIODevice &file) const
 {

@@ -7,6 +7,7 @@
 #include "base/translate.h"
 #include "compositing/picturesizepolicy.h"
 #include "decoder/devicebytes.h"
+#include "decoder/formatsignatures.h"
 #include "decoder/pictureoutput.h"
 #include "decoder/processorcount.h"
 
@@ -21,7 +22,7 @@ namespace {
 class JxlLoader : public FormatLoader
 {
 public:
-    bool recognises(QByteArrayView head) const override;
+    bool recognises(QByteArrayView head) const override { return IsJxlHead(head); }
     DecodedPicture load(QIODevice &file) const override;
 };
 
@@ -39,12 +40,6 @@ struct RunnerDestroy {
 };
 
 } // namespace
-
-bool JxlLoader::recognises(QByteArrayView head) const
-{
-    const JxlSignature signature = JxlSignatureCheck(reinterpret_cast<const uint8_t *>(head.data()), size_t(head.size()));
-    return signature == JXL_SIG_CODESTREAM || signature == JXL_SIG_CONTAINER;
-}
 
 DecodedPicture JxlLoader::load(QIODevice &file) const
 {

@@ -1,5 +1,10 @@
 #pragma once
 // Every format loader of the decoding helper, by the name pictureformats.cpp gives it.
+//
+// The loaders of the newer formats and of metafiles, with their large libraries, live in modules
+// of their own (loadermodule.h) that the helper loads only in the server that decodes them; until
+// then each is stood in for by a loader that knows the format by its first bytes and decodes
+// nothing (IsLoadedElsewhere).
 
 #include "decoder/formatloader.h"
 
@@ -7,11 +12,18 @@
 
 #include <vector>
 
+enum class LoaderModule {
+    Builtin,       // in the helper itself
+    NewerFormats,  // AVIF, HEIF, JPEG XL
+    Metafiles,     // WMF, EMF
+};
+
 struct NamedLoader {
     const char *name;
     const FormatLoader *loader;
     // Known by its content whatever a file's name (ContentLoaderName in pictureformats.h).
     bool byContent = false;
+    LoaderModule module = LoaderModule::Builtin;
 };
 
 // In the order a file read by its content is offered to them.
@@ -28,6 +40,22 @@ const FormatLoader *ContentFormatLoaderFor(QByteArrayView head);
 
 // Whether loader is one of those.
 bool IsContentFormatLoader(const FormatLoader *loader);
+
+// The module whose loader has that name; Builtin for any other name.
+LoaderModule ModuleOfLoader(QByteArrayView name);
+
+// The name of loader, which stands in for a loader of a module not loaded in this process; null
+// for a loader that decodes.
+const char *LoadedElsewhere(const FormatLoader *loader);
+
+// Puts a module's loader in the place of the one standing in for it (see loadermodule.h).
+void InstallFormatLoader(const char *name, const FormatLoader &loader);
+
+// Makes the loaders of each module real in this process, for tests and fuzz targets that drive
+// them directly; the helper loads them as modules instead. Each is defined by its module's
+// library.
+void InstallNewerFormatLoaders();
+void InstallMetafileLoaders();
 
 // For a test build of the helper: one more loader, offered last.
 void AddFormatLoader(const char *name, const FormatLoader &loader);

@@ -28,6 +28,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     if (declaredPixels(data, size) > FuzzedPicturePixels)
         return 0;
-    CheckLoader(*FormatLoaderNamed("avif"), QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
+    CheckLoader(NewerFormatLoader("avif"), QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
     return 0;
 }

@@ -31,6 +31,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     if (declaredPixels(data, size) > FuzzedPicturePixels)
         return 0;
-    CheckLoader(*FormatLoaderNamed("heif"), QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
+    CheckLoader(NewerFormatLoader("heif"), QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
     return 0;
 }

@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (declaredPixels(data, size) > FuzzedPicturePixels)
         return 0;
     RunWithStandardErrorFiltered(
-        [&] { CheckLoader(*FormatLoaderNamed("jxl"), QByteArray(reinterpret_cast<const char *>(data), qsizetype(size))); },
+        [&] { CheckLoader(NewerFormatLoader("jxl"), QByteArray(reinterpret_cast<const char *>(data), qsizetype(size))); },
         [](QByteArrayView line) { return !line.contains("lib/jxl/"); });
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "compositing/decoderprotocol.h"
 #include "compositing/picturesizepolicy.h"
 #include "decoder/formatloader.h"
+#include "decoder/loaderlist.h"
 #include "fuzzcheck.h"
 
 #include <QBuffer>
@@ -15,6 +16,14 @@
 // Pictures the header says are larger than this are left out: the run is about the reader, not
 // about memory (the size policy's own bound is checked by the loader before it decodes).
 inline constexpr qint64 FuzzedPicturePixels = 4'000'000;
+
+// A loader of the newer formats' module, installed here as the helper's server for them does.
+inline const FormatLoader &NewerFormatLoader(const char *name)
+{
+    static const bool installed = (InstallNewerFormatLoaders(), true);
+    (void)installed;
+    return *FormatLoaderNamed(name);
+}
 
 inline void CheckLoader(const FormatLoader &loader, QByteArray bytes)
 {

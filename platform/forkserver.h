@@ -18,13 +18,11 @@ inline constexpr int ForkServerControlFd = 3;
 inline constexpr int ForkedJobFileFd = 3;
 inline constexpr int ForkedJobReplyFd = 4;
 
-// Jobs this server hands on whole to another server (started by it, see ForkServerRelay) rather
-// than running them itself: that one answers them and tells their callers how its children ended.
-struct ForkServerRelay {
-    std::function<bool(QByteArrayView request)> takes;
-    int controlFd = -1;  // the other server's control socket
-};
+// Jobs this server hands on whole to other servers it started, rather than running them itself:
+// the control socket of the server a request goes to, or -1 to run it here. That server answers
+// the job and tells its caller how its child ended.
+using ForkServerRelay = std::function<int(QByteArrayView request)>;
 
 // Serves until the caller closes the control socket; returns the server's exit status. With a
-// relay, its jobs go to the other server, which ends when this one closes its socket.
+// relay, its jobs go to the other servers, which end when this one closes their sockets.
 int RunForkServer(int controlFd, const ForkedJob &job, const ForkServerRelay *relay = nullptr);

@@ -260,10 +260,10 @@ int RunForkServer(int controlFd, const ForkedJob &run, const ForkServerRelay *re
                     ::kill(running.pid, SIGKILL);
                 return 0;
             }
-            if (relay && relay->takes(QByteArrayView(request.data(), qsizetype(request.size())))) {
+            if (const int other = relay ? (*relay)(QByteArrayView(request.data(), qsizetype(request.size()))) : -1; other >= 0) {
                 // The other server gets the job as it came, and tells its caller how it ended.
                 const int handedOn[forkwire::jobDescriptors] = {fds[0].get(), fds[1].get(), fds[2].get()};
-                if (!sendJob(relay->controlFd, job, request, handedOn, forkwire::jobDescriptors))
+                if (!sendJob(other, job, request, handedOn, forkwire::jobDescriptors))
                     tellEnding(fds[2].get(), 127 << 8);
                 continue;
             }
