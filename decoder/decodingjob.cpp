@@ -306,12 +306,12 @@ bool decode(int file, int reply, const Request &request)
     }
     if (!loader)
         throw std::runtime_error(Translate(QStringLiteral("its content is in no picture format this program reads")).toStdString());
-    if (const char *name = LoadedElsewhere(loader)) {
-        // Asked for by that name, so this is the server that should have its module.
-        if (request.loader == name)
+    if (const ElsewhereFormat *elsewhere = LoadedElsewhere(loader)) {
+        // Asked for by that loader, so this is the server that should have its module.
+        if (request.loader == elsewhere->loader)
             throw std::runtime_error(
-                Translate(QStringLiteral("the %1 decoder is not installed")).arg(QString::fromLatin1(name).toUpper()).toStdString());
-        return sendMessage(reply, elsewhereMessage(name));
+                Translate(QStringLiteral("the %1 decoder is not installed")).arg(QLatin1String(elsewhere->formatName)).toStdString());
+        return sendMessage(reply, elsewhereMessage(elsewhere->loader));
     }
     if (request.mode == Mode::Rows) {
         if (std::unique_ptr<PictureRowSource> rows = loader->openRows(*device))

@@ -20,22 +20,25 @@ namespace {
 class ElsewhereLoader : public FormatLoader
 {
 public:
-    explicit ElsewhereLoader(bool (*recognise)(QByteArrayView))
+    ElsewhereLoader(bool (*recognise)(QByteArrayView), ElsewhereFormat format)
         : m_recognise(recognise)
+        , m_format(format)
     {
     }
     bool recognises(QByteArrayView head) const override { return m_recognise(head); }
     DecodedPicture load(QIODevice &) const override { throw std::logic_error("decoded in another server"); }
+    const ElsewhereFormat &format() const { return m_format; }
 
 private:
     bool (*m_recognise)(QByteArrayView);
+    ElsewhereFormat m_format;
 };
 
-const ElsewhereLoader avifElsewhere(IsAvifHead);
-const ElsewhereLoader heifElsewhere(IsHeifHead);
-const ElsewhereLoader jxlElsewhere(IsJxlHead);
-const ElsewhereLoader wmfElsewhere(IsWmfHead);
-const ElsewhereLoader emfElsewhere(IsEmfHead);
+const ElsewhereLoader avifElsewhere(IsAvifHead, {"avif", "AVIF"});
+const ElsewhereLoader heifElsewhere(IsHeifHead, {"heif", "HEIF"});
+const ElsewhereLoader jxlElsewhere(IsJxlHead, {"jxl", "JPEG XL"});
+const ElsewhereLoader wmfElsewhere(IsWmfHead, {"wmf", "WMF"});
+const ElsewhereLoader emfElsewhere(IsEmfHead, {"emf", "EMF"});
 
 std::vector<NamedLoader> &loaders()
 {
@@ -107,11 +110,11 @@ LoaderModule ModuleOfLoader(QByteArrayView name)
     return LoaderModule::Builtin;
 }
 
-const char *LoadedElsewhere(const FormatLoader *loader)
+const ElsewhereFormat *LoadedElsewhere(const FormatLoader *loader)
 {
-    for (const NamedLoader &named : loaders()) {
-        if (named.loader == loader)
-            return dynamic_cast<const ElsewhereLoader *>(loader) ? named.name : nullptr;
+    for (const ElsewhereLoader *standIn : {&avifElsewhere, &heifElsewhere, &jxlElsewhere, &wmfElsewhere, &emfElsewhere}) {
+        if (standIn == loader)
+            return &standIn->format();
     }
     return nullptr;
 }

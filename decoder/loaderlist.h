@@ -44,9 +44,14 @@ bool IsContentFormatLoader(const FormatLoader *loader);
 // The module whose loader has that name; Builtin for any other name.
 LoaderModule ModuleOfLoader(QByteArrayView name);
 
-// The name of loader, which stands in for a loader of a module not loaded in this process; null
-// for a loader that decodes.
-const char *LoadedElsewhere(const FormatLoader *loader);
+// A format whose loader is in a module not loaded in this process.
+struct ElsewhereFormat {
+    const char *loader;      // the loader's name
+    const char *formatName;  // as a person knows the format
+};
+// What loader stands in for, when it stands in for a loader of such a module; null for a loader
+// that decodes.
+const ElsewhereFormat *LoadedElsewhere(const FormatLoader *loader);
 
 // Puts a module's loader in the place of the one standing in for it (see loadermodule.h).
 void InstallFormatLoader(const char *name, const FormatLoader &loader);

@@ -198,8 +198,8 @@ TEST_F(PlantedDecoder, TheNewerFormatsAndTaggedPicturesDecodeInALockedDownChild)
     }
 }
 
-// The process ids of the helper's children, and of theirs: a picture whose format is chosen by its
-// content is decoded by a child of the helper's metafile server.
+// The process ids of the helper's children, and of theirs: a picture of a newer format is decoded
+// by a child of the helper's server for them.
 QList<qint64> descendantsOf(qint64 ancestor)
 {
     QHash<qint64, qint64> parents;
@@ -289,6 +289,40 @@ TEST_F(PlantedDecoder, AHelperStoppedFromOutsideIsStartedAgain)
                           std::chrono::seconds(10)));
     EXPECT_EQ(outcome(client, planted("write").get()), "decoded: planted write: wrote to standard output");
     EXPECT_NE(client.helperProcessId(), first);
+}
+
+TEST(DecoderClient, AHelperWithoutItsModulesRefusesTheirFormatsByName)
+{
+    // The helper alone, without the modules that are built beside it.
+    QTemporaryDir dir;
+    const QString helper = dir.filePath(QStringLiteral("zentrova-decoder"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(PLANTED_DECODER), helper));
+    DecoderClient client(helper);
+    const auto reason = [&](const QString &name, const QByteArray &bytes, const QByteArray &loader) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        const OpenedFile opened = OpenRegularFile(file.fileName());
+        try {
+            client.decode(opened.fd.get(), loader);
+            return std::string("decoded");
+        } catch (const DecodeFailure &failure) {
+            return failure.reason().toStdString();
+        }
+    };
+    // Asked for by its loader, and found by its first bytes under another name.
+    const QByteArray metafile = QByteArray("\xD7\xCD\xC6\x9A") + QByteArray(60, '\0');
+    EXPECT_EQ(reason(QStringLiteral("drawing.wmf"), metafile, "wmf"), "the WMF decoder is not installed");
+    const QByteArray jpegXl = QByteArray("\xFF\x0A") + QByteArray(60, '\x01');
+    EXPECT_EQ(reason(QStringLiteral("photo.jxl"), jpegXl, "jxl"), "the JPEG XL decoder is not installed");
+    EXPECT_EQ(reason(QStringLiteral("photo.png"), jpegXl, "png"), "the JPEG XL decoder is not installed");
+    // Every other picture is decoded as ever.
+    QImage dot(1, 1, QImage::Format_RGB32);
+    dot.fill(Qt::red);
+    ASSERT_TRUE(dot.save(dir.filePath(QStringLiteral("dot.png"))));
+    const OpenedFile png = OpenRegularFile(dir.filePath(QStringLiteral("dot.png")));
+    EXPECT_EQ(client.decode(png.fd.get(), "png").image.pixel(0, 0), qRgb(255, 0, 0));
 }
 
 TEST(DecoderClient, AMissingHelperIsReportedAsSuch)
