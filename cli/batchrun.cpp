@@ -17,7 +17,7 @@
 #include <exception>
 #include <mutex>
 
-BatchRowResult MakeBatchRow(const BatchRow &row, bool skipExisting)
+BatchRowResult MakeBatchRow(const BatchRow &row, bool skipExisting, RepeatedPictures *repeated)
 {
     BatchRowResult result;
     result.index = row.index;
@@ -38,7 +38,7 @@ BatchRowResult MakeBatchRow(const BatchRow &row, bool skipExisting)
             VideoProgress progress(false, stderr);
             RunVideoCommand(row.request, progress, warn);
         } else {
-            RunComposeCommand(row.request, warn);
+            RunComposeCommand(row.request, warn, repeated);
         }
         result.status = BatchRowStatus::Done;
     } catch (const Interrupted &) {
@@ -57,6 +57,8 @@ void RunBatchRows(BatchManifest &manifest, const BatchRunSettings &settings,
     // Worked out once here: the video command asks for it on every row, from the workers.
     QCoreApplication::applicationDirPath();
 
+    // Rows often share a picture (one logo over many photos): it is decoded once for all of them.
+    RepeatedPictures repeated;
     QThreadPool pool;
     pool.setMaxThreadCount(settings.jobs);
     // As many rows wait as run; a free worker never waits for the manifest to be read.
@@ -75,7 +77,7 @@ void RunBatchRows(BatchManifest &manifest, const BatchRunSettings &settings,
             waiting.acquire();
             pool.start([&, row] {
                 if (!stopping()) {
-                    const BatchRowResult result = MakeBatchRow(row, settings.skipExisting);
+                    const BatchRowResult result = MakeBatchRow(row, settings.skipExisting, &repeated);
                     if (result.status == BatchRowStatus::Failed)
                         failed = true;
                     const std::lock_guard lock(finishing);

@@ -6,6 +6,7 @@
 #include "cli/batchmanifest.h"
 #include "cli/batchrowresult.h"
 #include "cli/batchshard.h"
+#include "compositing/repeatedpictures.h"
 
 #include <functional>
 
@@ -23,5 +24,6 @@ struct BatchRunSettings {
 void RunBatchRows(BatchManifest &manifest, const BatchRunSettings &settings,
                   const std::function<void(const BatchRowResult &)> &finished);
 
-// One row, as compose or video would make it.
-BatchRowResult MakeBatchRow(const BatchRow &row, bool skipExisting);
+// One row, as compose or video would make it; with repeated, pictures earlier rows read are
+// decoded once.
+BatchRowResult MakeBatchRow(const BatchRow &row, bool skipExisting, RepeatedPictures *repeated = nullptr);

@@ -125,11 +125,11 @@ QImage CliPictures::takeComposed(const SliderPositions &sliders)
     return checkedPreview(m_composer.takeComposed(sliders, PercentToFactor(sliders.zoom)), sliders);
 }
 
-void CliPictures::composeAndSave(const CliRequest &request, const CliWarnings &warn)
+void CliPictures::composeAndSave(const CliRequest &request, const CliWarnings &warn, RepeatedPictures *repeated)
 {
     const QString format = exportFormatForFileName(request.output);
     std::unique_ptr<PictureRowSource> base;
-    loading(request.base, [&] { base = OpenPictureRows(request.base); });
+    loading(request.base, [&] { base = OpenPictureRows(request.base, repeated); });
     const QByteArray profile = base->colourProfile();
     // An overlay whose transparency takes part needs it whole; any other is blended as its rows
     // arrive, flattened as the composer would flatten it and brought into the base's colours. Both
@@ -137,7 +137,7 @@ void CliPictures::composeAndSave(const CliRequest &request, const CliWarnings &w
     // do not overlap are told so from their sizes alone.
     std::unique_ptr<PictureRowSource> overlay;
     if (!request.keepOverlayAlpha) {
-        loading(request.overlay, [&] { overlay = ColourConvertedRows(OpenPictureRows(request.overlay), profile); });
+        loading(request.overlay, [&] { overlay = ColourConvertedRows(OpenPictureRows(request.overlay, repeated), profile); });
         const QString refusal =
             PreviewComposer::noPreviewMessage(base->size(), overlay->size(), request.sliders, PercentToFactor(request.sliders.zoom));
         if (!refusal.isEmpty())

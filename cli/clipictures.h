@@ -5,6 +5,7 @@
 #include "cli/commandline.h"
 #include "compositing/picturerowsource.h"
 #include "compositing/previewcomposer.h"
+#include "compositing/repeatedpictures.h"
 
 #include <exception>
 #include <functional>
@@ -49,7 +50,8 @@ public:
     // is read; for any other the base arrives a row at a time and is blended in its own memory.
     // Throws as the constructor and compose() do (a picture that does not overlap enough is told
     // before a pixel is read), and as SaveGraphicAs does.
-    static void composeAndSave(const CliRequest &request, const CliWarnings &warn);
+    // With repeated, pictures read before are decoded once (a batch's, see repeatedpictures.h).
+    static void composeAndSave(const CliRequest &request, const CliWarnings &warn, RepeatedPictures *repeated = nullptr);
 
 private:
     CliPictures() = default;

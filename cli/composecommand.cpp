@@ -2,7 +2,7 @@
 
 #include "cli/clipictures.h"
 
-void RunComposeCommand(const CliRequest &request, const CliWarnings &warn)
+void RunComposeCommand(const CliRequest &request, const CliWarnings &warn, RepeatedPictures *repeated)
 {
-    CliPictures::composeAndSave(request, warn);
+    CliPictures::composeAndSave(request, warn, repeated);
 }

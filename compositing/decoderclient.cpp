@@ -146,12 +146,9 @@ public:
     {
         const bool flat = m_header.format == QImage::Format_BGR888;
         readRowAsSent(flat ? bgr : reinterpret_cast<uchar *>(m_row.data()));
-        if (flat)
-            return;
-        const QImage row(reinterpret_cast<const uchar *>(m_row.constData()), m_header.size.width(), 1,
-                         qsizetype(m_header.rowBytes), m_header.format);
-        const QImage flattened = FlattenOverWhite(row);
-        std::memcpy(bgr, flattened.constBits(), 3 * size_t(m_header.size.width()));
+        if (!flat)
+            FlattenRowOverWhite(reinterpret_cast<const uchar *>(m_row.constData()), m_header.size.width(),
+                                qsizetype(m_header.rowBytes), m_header.format, bgr);
     }
 
     // The next row as the child sent it, in its format: rowBytes bytes.

@@ -3,6 +3,7 @@
 #include "base/translate.h"
 #include "compositing/picturedamage.h"
 #include "compositing/pictureformats.h"
+#include "compositing/wholepicturerows.h"
 #include "platform/regularfile.h"
 
 #include <stdexcept>
@@ -171,12 +172,27 @@ PictureLoadResult LoadPictureFile(const QString &fileName, DecodeControl *contro
 
 QImage LoadPicture(const QString &fileName) { return LoadPictureFile(fileName).image; }
 
-std::unique_ptr<PictureRowSource> OpenPictureRows(const QString &fileName)
+std::unique_ptr<PictureRowSource> OpenPictureRows(const QString &fileName, RepeatedPictures *repeated)
 {
     const OpenedPicture opened = openPicture(fileName);
+    const std::optional<FileIdentity> identity = repeated ? IdentityOfOpenFile(opened.fd.get()) : std::nullopt;
     try {
-        return std::make_unique<NamedRows>(fileName, opened.extension,
-                                           DecoderClient::installed().decodeRows(opened.fd.get(), opened.loader));
+        std::unique_ptr<PictureRowSource> rows;
+        if (identity) {
+            if (std::optional<PictureLoadResult> kept = repeated->find(*identity, opened.loader)) {
+                rows = std::make_unique<WholePictureRows>(std::move(*kept));
+            } else if (repeated->worthKeeping(*identity)) {
+                PictureLoadResult picture = DecoderClient::installed().decode(opened.fd.get(), opened.loader);
+                repeated->keep(*identity, opened.loader, picture);
+                rows = std::make_unique<WholePictureRows>(std::move(picture));
+            }
+        }
+        if (!rows) {
+            rows = DecoderClient::installed().decodeRows(opened.fd.get(), opened.loader);
+            if (identity)
+                repeated->noteRead(*identity, rows->size());
+        }
+        return std::make_unique<NamedRows>(fileName, opened.extension, std::move(rows));
     } catch (const DecodeFailure &failure) {
         failToDecode(fileName, opened.extension, failure);
     }

@@ -6,6 +6,7 @@
 // whatever their name. Pictures keep their alpha channel and come out upright.
 
 #include "compositing/decoderclient.h"
+#include "compositing/repeatedpictures.h"
 
 #include <QImage>
 #include <QList>
@@ -46,5 +47,6 @@ PictureLoadResult LoadPictureFile(const QString &fileName, DecodeControl *contro
 // rows' colourProfile(), for a caller that reads it once (DecoderClient::decodeRows): an untagged
 // JPEG with three colour channels or grey that its orientation tag leaves as stored is never whole
 // in memory. Throws what LoadPicture would; reading a damaged row throws like a failed load. Once
-// every row is read, its warning() is the one LoadPictureFile gives.
-std::unique_ptr<PictureRowSource> OpenPictureRows(const QString &fileName);
+// every row is read, its warning() is the one LoadPictureFile gives. With repeated, a file read
+// before is decoded once and its rows read from memory (repeatedpictures.h).
+std::unique_ptr<PictureRowSource> OpenPictureRows(const QString &fileName, RepeatedPictures *repeated = nullptr);

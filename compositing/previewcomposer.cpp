@@ -59,6 +59,16 @@ int sourceIndex(qint64 destination, qint64 destinationSize, qint64 sourceSize)
 
 } // namespace
 
+void FlattenRowOverWhite(const uchar *row, int width, qsizetype bytes, QImage::Format format, uchar *bgr)
+{
+    if (format == QImage::Format_BGR888) {
+        std::memcpy(bgr, row, 3 * size_t(width));
+        return;
+    }
+    const QImage flattened = FlattenOverWhite(QImage(row, width, 1, bytes, format));
+    std::memcpy(bgr, flattened.constBits(), 3 * size_t(width));
+}
+
 QImage FlattenOverWhite(QImage picture)
 {
     if (picture.isNull())

@@ -135,6 +135,8 @@ private:
 
 // A picture flattened over white into 24 bits (Format_BGR888); throws when it cannot be allocated.
 QImage FlattenOverWhite(QImage picture);
+// One row of width pixels in format (bytes long) as FlattenOverWhite makes it, into bgr.
+void FlattenRowOverWhite(const uchar *row, int width, qsizetype bytes, QImage::Format format, uchar *bgr);
 
 // Nearest-neighbour stretch of source to width × height, producing only the columns and rows from
 // (left, top) of size clipWidth × clipHeight: exactly those pixels of the whole stretched picture.

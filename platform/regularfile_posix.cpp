@@ -68,3 +68,13 @@ OpenedFile::Kind KindOfPath(const QString &path)
         return OpenedFile::Kind::Failed;
     return kindOf(status.st_mode);
 }
+
+std::optional<FileIdentity> IdentityOfOpenFile(int fd)
+{
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
+        return std::nullopt;
+    const auto nanoseconds = [](const timespec &time) { return qint64(time.tv_sec) * 1'000'000'000 + time.tv_nsec; };
+    return FileIdentity{quint64(status.st_dev), quint64(status.st_ino), qint64(status.st_size), nanoseconds(status.st_mtim),
+                        nanoseconds(status.st_ctim)};
+}

@@ -589,6 +589,40 @@ QByteArray runLengthBmp(int width, int height)
 // and at most a band fewer. Where the file's rows are not the picture's (a progressive or a turned
 // JPEG) the warning says only that part is missing. The same picture read a row at a time (a
 // one-shot compose) has the same warning once its last row is read.
+// A batch's pictures read again come from memory, row for row what reading the file gives (for a
+// JPEG, its rows by libjpeg against the whole picture by Qt's reader), until the file is written
+// again, with other pixels of the same size.
+TEST_F(PictureLoaderTest, RepeatedPicturesAreTheFilesRowsUntilTheFileChanges)
+{
+    const auto allRows = [](std::unique_ptr<PictureRowSource> rows) {
+        QImage picture(rows->size(), QImage::Format_BGR888);
+        for (int y = 0; y < picture.height(); ++y)
+            rows->readRow(picture.scanLine(y));
+        return picture;
+    };
+    const QImage photo = smooth().scaled(53, 31);
+    QImage translucent = photo.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < translucent.height(); ++y)
+        for (int x = 0; x < translucent.width(); ++x)
+            translucent.setPixel(x, y, (translucent.pixel(x, y) & 0xFFFFFF) | (uint((x * 29 + y * 7) % 256) << 24));
+    RepeatedPictures repeated;
+    for (const char *name : {"photo.jpg", "logo.png"}) {
+        SCOPED_TRACE(name);
+        const QString file = path(QString::fromLatin1(name));
+        const bool jpeg = QString::fromLatin1(name).endsWith(QStringLiteral(".jpg"));
+        ASSERT_TRUE(jpeg ? photo.save(file, "JPEG", 90) : translucent.save(file));
+        const QImage read = allRows(OpenPictureRows(file));
+        for (int time = 0; time < 3; ++time)
+            EXPECT_EQ(allRows(OpenPictureRows(file, &repeated)), read) << "time " << time;
+
+        ASSERT_TRUE(jpeg ? photo.mirrored(true, false).save(file, "JPEG", 90) : translucent.mirrored(true, false).save(file));
+        const QImage rewritten = allRows(OpenPictureRows(file));
+        ASSERT_NE(rewritten, read);
+        for (int time = 0; time < 2; ++time)
+            EXPECT_EQ(allRows(OpenPictureRows(file, &repeated)), rewritten) << "time " << time;
+    }
+}
+
 TEST_F(PictureLoaderTest, FilesCutShortLoadWithAWarningOfTheRowsRead)
 {
     // Every row holds every colour: no row of a decoder's filling passes for a real one.
