@@ -1,5 +1,7 @@
 // zentrova-cli batch on a manifest of picture rows (and a few video rows), with one row at a time
-// (-j 1) against two (-j 2), as whole program runs in the same run; and the program's peak memory
+// (-j 1) against two (-j 2), as whole program runs in the same run; the same rows with pictures
+// of their own (no two rows share a file, so none is decoded once for several rows); and the
+// program's peak memory
 // for a manifest of 1,000 rows against one of 100,000, which stays the same because rows are
 // streamed. Wall time: the rows run on worker threads and the encoder is a child process.
 // With ZENTROVA_BASELINE_CLI naming another build of zentrova-cli (an older one, say), the same
@@ -67,6 +69,17 @@ int main(int argc, char **argv)
         manifest += "base.png,overlay.png,out/v" + QByteArray::number(i) + ".mp4,200,10,video\n";
     const QByteArray manifestFile = QFile::encodeName(folder.filePath(QStringLiteral("manifest.csv")));
     writeFile(QString::fromLocal8Bit(manifestFile), manifest);
+    // Each picture row with a copy of its own of both pictures.
+    QByteArray distinct = "base,overlay,output,transparency,x,kind\n";
+    for (int i = 0; i < pictureRows; ++i) {
+        const QByteArray number = QByteArray::number(i);
+        QFile::copy(folder.filePath(QStringLiteral("base.png")), folder.filePath(QStringLiteral("base%1.png").arg(i)));
+        QFile::copy(folder.filePath(QStringLiteral("overlay.png")), folder.filePath(QStringLiteral("overlay%1.png").arg(i)));
+        distinct += "base" + number + ".png,overlay" + number + ".png,out/d" + number + (i % 2 ? ".jpg," : ".png,")
+                    + QByteArray::number(i % 251) + "," + QByteArray::number(i % 60) + ",picture\n";
+    }
+    const QByteArray distinctFile = QFile::encodeName(folder.filePath(QStringLiteral("distinct.csv")));
+    writeFile(QString::fromLocal8Bit(distinctFile), distinct);
 
     for (const int jobs : {1, 2}) {
         benchmark::RegisterBenchmark(("Batch/j" + std::to_string(jobs)).c_str(), [&, jobs](benchmark::State &state) {
@@ -76,14 +89,22 @@ int main(int argc, char **argv)
             }
         })->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
     }
+    benchmark::RegisterBenchmark("Distinct/j2", [&](benchmark::State &state) {
+        for (auto _ : state) {
+            if (runCli({"batch", distinctFile, "-j", "2"}).status != 0)
+                state.SkipWithError("the batch failed");
+        }
+    })->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
     const QByteArray baseline = qgetenv("ZENTROVA_BASELINE_CLI");
     if (!baseline.isEmpty()) {
-        benchmark::RegisterBenchmark("Baseline/j2", [&](benchmark::State &state) {
-            for (auto _ : state) {
-                if (runCli({"batch", manifestFile, "-j", "2"}, baseline.constData()).status != 0)
-                    state.SkipWithError("the baseline's batch failed");
-            }
-        })->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+        for (const bool own : {false, true}) {
+            benchmark::RegisterBenchmark(own ? "BaselineDistinct/j2" : "Baseline/j2", [&, own](benchmark::State &state) {
+                for (auto _ : state) {
+                    if (runCli({"batch", own ? distinctFile : manifestFile, "-j", "2"}, baseline.constData()).status != 0)
+                        state.SkipWithError("the baseline's batch failed");
+                }
+            })->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+        }
     }
 
     // Every row skipped, since its output exists: what is left is reading rows and reporting them.
@@ -117,10 +138,13 @@ int main(int argc, char **argv)
     if (one > 0 && two > 0)
         std::printf("\n%d picture and %d video rows: -j 1 %.2f s, -j 2 %.2f s: %.2fx faster with two (best of each)\n",
                     pictureRows, videoRows, one, two, one / two);
-    const double old = reporter.spreadOf("Baseline/j2").median;
-    const double now = reporter.spreadOf("Batch/j2").median;
-    if (old > 0 && now > 0)
-        std::printf("-j 2 medians: this build %.2f s, the baseline %.2f s: throughput %.2fx the baseline's\n", now, old, old / now);
+    for (const bool own : {false, true}) {
+        const double old = reporter.spreadOf(own ? "BaselineDistinct/j2" : "Baseline/j2").median;
+        const double now = reporter.spreadOf(own ? "Distinct/j2" : "Batch/j2").median;
+        if (old > 0 && now > 0)
+            std::printf("-j 2 medians%s: this build %.2f s, the baseline %.2f s: throughput %.2fx the baseline's\n",
+                        own ? ", every row with pictures of its own" : "", now, old, old / now);
+    }
     if (peak[0] > 0 && peak[1] > 0)
         std::printf("Peak memory: %d rows %ld KiB, %d rows %ld KiB: %.2fx\n", lengths[0], peak[0], lengths[1], peak[1],
                     double(peak[1]) / double(peak[0]));
