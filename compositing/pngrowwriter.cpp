@@ -1,0 +1,160 @@
+#include "compositing/pngrowwriter.h"
+
+#include "compositing/pngchunkwriter.h"
+#include "compositing/pngrowfilterer.h"
+#include "compositing/rgbswap.h"
+#include "compositing/repeatdeflate.h"
+
+#include <QThread>
+
+#include <libdeflate.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <system_error>
+
+namespace {
+
+// Large enough that a piece's sync flush and fresh codes cost nothing worth counting, small enough
+// that every core has pieces to work on from the first rows of a picture.
+constexpr size_t pieceBytes = size_t(1) << 20;
+// zlib stream header: deflate with a 32 KiB window, no preset dictionary (0x78 0x01 checks out).
+constexpr uchar zlibHeader[2] = {0x78, 0x01};
+
+[[noreturn]] void outOfMemory()
+{
+    throw std::runtime_error("not enough memory for the PNG encoder");
+}
+
+// Filters and compresses a piece's rows (after the row above them when hasPrior).
+PngRowWriter::Packed pack(const std::vector<uchar> &rows, bool hasPrior, int width, bool first, bool last)
+{
+    const size_t rowBytes = 3 * size_t(width);
+    const size_t count = rows.size() / rowBytes - (hasPrior ? 1 : 0);
+    const uchar *own = rows.data() + (hasPrior ? rowBytes : 0);
+    const size_t filteredBytes = (rowBytes + 1) * count;
+    // Not cleared first: every byte is written.
+    const std::unique_ptr<uchar[]> filtered(new uchar[filteredBytes]);
+    PngRowFilterer filterer(width);
+    for (size_t r = 0; r < count; ++r) {
+        const uchar *row = own + r * rowBytes;
+        const uchar *prior = r > 0 || hasPrior ? row - rowBytes : nullptr;
+        filterer.filter(row, prior, filtered.get() + r * (rowBytes + 1));
+    }
+    PngRowWriter::Packed packed;
+    packed.length = filteredBytes;
+    packed.adler = quint32(libdeflate_adler32(1, filtered.get(), filteredBytes));
+    packed.data.reserve(filteredBytes / 3 + 1024);
+    if (first)
+        packed.data.assign(zlibHeader, zlibHeader + sizeof zlibHeader);
+    deflateRepeats(filtered.get(), filteredBytes, last, packed.data);
+    return packed;
+}
+
+} // namespace
+
+PngRowWriter::PngRowWriter(QSize size, QIODevice &device, const QByteArray &iccProfile, ByteOrder order)
+    : m_device(device)
+    , m_size(size)
+    , m_order(order)
+{
+    Q_ASSERT(!size.isEmpty());
+    const size_t rowBytes = 3 * size_t(size.width());
+    m_rowsPerPiece = int(std::clamp<size_t>(pieceBytes / rowBytes, 1, size_t(size.height())));
+    m_maxInFlight = size_t(std::max(1, QThread::idealThreadCount()));
+    try {
+        m_piece.reserve(rowBytes * size_t(m_rowsPerPiece + 1));
+    } catch (const std::bad_alloc &) {
+        outOfMemory();
+    }
+    PngChunkWriter chunks(device);
+    chunks.writeStart(size);
+    if (!iccProfile.isEmpty())
+        chunks.writeProfile(iccProfile);
+}
+
+PngRowWriter::~PngRowWriter() = default;
+
+void PngRowWriter::writeRow(const uchar *row)
+{
+    Q_ASSERT(m_rowsGiven < m_size.height() && !m_finished);
+    const size_t rowBytes = 3 * size_t(m_size.width());
+    const size_t at = m_piece.size();
+    m_piece.resize(at + rowBytes);
+    if (m_order == ByteOrder::Bgr)
+        copySwappingRedAndBlue(row, m_piece.data() + at, m_size.width());
+    else
+        std::memcpy(m_piece.data() + at, row, rowBytes);
+    ++m_rowsGiven;
+    const int rowsInPiece = int(m_piece.size() / rowBytes) - (m_pieceHasPrior ? 1 : 0);
+    if (rowsInPiece == m_rowsPerPiece && m_rowsGiven < m_size.height())
+        submit(false);
+}
+
+void PngRowWriter::finish()
+{
+    if (m_rowsGiven != m_size.height())
+        throw std::runtime_error("the PNG encoder was given too few rows");
+    submit(true);
+    m_finished = true;
+    PngChunkWriter(m_device).writeEnd();
+}
+
+void PngRowWriter::submit(bool last)
+{
+    const size_t rowBytes = 3 * size_t(m_size.width());
+    std::vector<uchar> rows = std::move(m_piece);
+    const bool hasPrior = m_pieceHasPrior;
+    const bool first = m_firstPiece;
+    m_firstPiece = false;
+    const int width = m_size.width();
+    try {
+        if (last) {
+            // The last piece on this thread, while the others finish theirs.
+            Packed packed = pack(rows, hasPrior, width, first, true);
+            while (!m_inFlight.empty()) {
+                Packed earlier = m_inFlight.front().get();
+                m_inFlight.pop_front();
+                writePacked(std::move(earlier), false);
+            }
+            writePacked(std::move(packed), true);
+            return;
+        }
+        m_piece.reserve(rowBytes * size_t(m_rowsPerPiece + 1));
+        m_piece.assign(rows.end() - std::ptrdiff_t(rowBytes), rows.end());
+        m_pieceHasPrior = true;
+        const auto shared = std::make_shared<const std::vector<uchar>>(std::move(rows));
+        std::future<Packed> packing;
+        try {
+            packing = std::async(std::launch::async, [shared, hasPrior, width, first] { return pack(*shared, hasPrior, width, first, false); });
+        } catch (const std::system_error &) {
+            // No thread to be had: the piece is done here.
+            std::promise<Packed> done;
+            done.set_value(pack(*shared, hasPrior, width, first, false));
+            packing = done.get_future();
+        }
+        m_inFlight.push_back(std::move(packing));
+        while (m_inFlight.size() > m_maxInFlight) {
+            Packed earlier = m_inFlight.front().get();
+            m_inFlight.pop_front();
+            writePacked(std::move(earlier), false);
+        }
+    } catch (const std::bad_alloc &) {
+        outOfMemory();
+    }
+}
+
+void PngRowWriter::writePacked(Packed packed, bool last)
+{
+    m_adler = quint32(adler32_combine(m_adler, packed.adler, z_off_t(packed.length)));
+    if (last) {
+        uchar checksum[4];
+        putBigEndian(checksum, m_adler);
+        packed.data.insert(packed.data.end(), checksum, checksum + 4);
+    }
+    PngChunkWriter(m_device).writeImageData(packed.data.data(), packed.data.size());
+}
