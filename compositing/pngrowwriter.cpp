@@ -30,12 +30,20 @@ constexpr uchar zlibHeader[2] = {0x78, 0x01};
     throw std::runtime_error("not enough memory for the PNG encoder");
 }
 
-// Filters and compresses a piece's rows (after the row above them when hasPrior).
-PngRowWriter::Packed pack(const std::vector<uchar> &rows, bool hasPrior, int width, bool first, bool last)
+std::unique_ptr<PngRowWriter::Piece> newPiece(size_t rowBytes, int rows)
+{
+    auto piece = std::make_unique<PngRowWriter::Piece>();
+    piece->bytes.reset(new uchar[rowBytes * size_t(rows + 1)]);
+    return piece;
+}
+
+// Filters and compresses a piece's rows.
+PngRowWriter::Packed pack(const PngRowWriter::Piece &piece, int width, bool first, bool last)
 {
     const size_t rowBytes = 3 * size_t(width);
-    const size_t count = rows.size() / rowBytes - (hasPrior ? 1 : 0);
-    const uchar *own = rows.data() + (hasPrior ? rowBytes : 0);
+    const bool hasPrior = piece.hasPrior;
+    const size_t count = piece.used / rowBytes - (hasPrior ? 1 : 0);
+    const uchar *own = piece.bytes.get() + (hasPrior ? rowBytes : 0);
     const size_t filteredBytes = (rowBytes + 1) * count;
     // Not cleared first: every byte is written.
     const std::unique_ptr<uchar[]> filtered(new uchar[filteredBytes]);
@@ -67,7 +75,7 @@ PngRowWriter::PngRowWriter(QSize size, QIODevice &device, const QByteArray &iccP
     m_rowsPerPiece = int(std::clamp<size_t>(pieceBytes / rowBytes, 1, size_t(size.height())));
     m_maxInFlight = size_t(std::max(1, QThread::idealThreadCount()));
     try {
-        m_piece.reserve(rowBytes * size_t(m_rowsPerPiece + 1));
+        m_piece = newPiece(rowBytes, m_rowsPerPiece);
     } catch (const std::bad_alloc &) {
         outOfMemory();
     }
@@ -83,14 +91,14 @@ void PngRowWriter::writeRow(const uchar *row)
 {
     Q_ASSERT(m_rowsGiven < m_size.height() && !m_finished);
     const size_t rowBytes = 3 * size_t(m_size.width());
-    const size_t at = m_piece.size();
-    m_piece.resize(at + rowBytes);
+    uchar *to = m_piece->bytes.get() + m_piece->used;
     if (m_order == ByteOrder::Bgr)
-        copySwappingRedAndBlue(row, m_piece.data() + at, m_size.width());
+        copySwappingRedAndBlue(row, to, m_size.width());
     else
-        std::memcpy(m_piece.data() + at, row, rowBytes);
+        std::memcpy(to, row, rowBytes);
+    m_piece->used += rowBytes;
     ++m_rowsGiven;
-    const int rowsInPiece = int(m_piece.size() / rowBytes) - (m_pieceHasPrior ? 1 : 0);
+    const int rowsInPiece = int(m_piece->used / rowBytes) - (m_piece->hasPrior ? 1 : 0);
     if (rowsInPiece == m_rowsPerPiece && m_rowsGiven < m_size.height())
         submit(false);
 }
@@ -107,15 +115,14 @@ void PngRowWriter::finish()
 void PngRowWriter::submit(bool last)
 {
     const size_t rowBytes = 3 * size_t(m_size.width());
-    std::vector<uchar> rows = std::move(m_piece);
-    const bool hasPrior = m_pieceHasPrior;
+    std::shared_ptr<const Piece> piece = std::move(m_piece);
     const bool first = m_firstPiece;
     m_firstPiece = false;
     const int width = m_size.width();
     try {
         if (last) {
             // The last piece on this thread, while the others finish theirs.
-            Packed packed = pack(rows, hasPrior, width, first, true);
+            Packed packed = pack(*piece, width, first, true);
             while (!m_inFlight.empty()) {
                 Packed earlier = m_inFlight.front().get();
                 m_inFlight.pop_front();
@@ -124,17 +131,18 @@ void PngRowWriter::submit(bool last)
             writePacked(std::move(packed), true);
             return;
         }
-        m_piece.reserve(rowBytes * size_t(m_rowsPerPiece + 1));
-        m_piece.assign(rows.end() - std::ptrdiff_t(rowBytes), rows.end());
-        m_pieceHasPrior = true;
-        const auto shared = std::make_shared<const std::vector<uchar>>(std::move(rows));
+        // The next piece starts with this one's last row, the row above its first.
+        m_piece = newPiece(rowBytes, m_rowsPerPiece);
+        std::memcpy(m_piece->bytes.get(), piece->bytes.get() + piece->used - rowBytes, rowBytes);
+        m_piece->used = rowBytes;
+        m_piece->hasPrior = true;
         std::future<Packed> packing;
         try {
-            packing = std::async(std::launch::async, [shared, hasPrior, width, first] { return pack(*shared, hasPrior, width, first, false); });
+            packing = std::async(std::launch::async, [piece, width, first] { return pack(*piece, width, first, false); });
         } catch (const std::system_error &) {
             // No thread to be had: the piece is done here.
             std::promise<Packed> done;
-            done.set_value(pack(*shared, hasPrior, width, first, false));
+            done.set_value(pack(*piece, width, first, false));
             packing = done.get_future();
         }
         m_inFlight.push_back(std::move(packing));

@@ -8,6 +8,7 @@
 
 #include <deque>
 #include <future>
+#include <memory>
 #include <vector>
 
 class QIODevice;
@@ -30,6 +31,14 @@ public:
     void writeRow(const uchar *row);
     void finish();
 
+    // The rows of a piece in red, green, blue order, after the row above them (none for the first
+    // piece); not cleared when made, as every byte is written before it is read.
+    struct Piece {
+        std::unique_ptr<uchar[]> bytes;
+        size_t used = 0;
+        bool hasPrior = false;
+    };
+
     // A piece's rows compressed, with the checksum of what they were before.
     struct Packed {
         std::vector<uchar> data;
@@ -46,10 +55,7 @@ private:
     ByteOrder m_order;
     int m_rowsPerPiece = 1;
     int m_rowsGiven = 0;
-    // The piece being gathered: the row above it (none for the first piece), then its rows, in
-    // red, green, blue order.
-    std::vector<uchar> m_piece;
-    bool m_pieceHasPrior = false;
+    std::unique_ptr<Piece> m_piece;
     bool m_firstPiece = true;
     size_t m_maxInFlight = 1;
     std::deque<std::future<Packed>> m_inFlight;
