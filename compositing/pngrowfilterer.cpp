@@ -39,7 +39,8 @@ PngRowFilterer::PngRowFilterer(int width)
         candidate.resize(m_length);
 }
 
-// One plain loop per filter, so that the compiler turns each into vector code.
+// One plain loop per filter, so that the compiler turns each into vector code. Paeth, the filter
+// photographs' rows mostly take, is made in place; another is copied over it when it wins.
 void PngRowFilterer::filter(const uchar *__restrict row, const uchar *__restrict prior, uchar *out)
 {
     if (!prior)
@@ -48,7 +49,7 @@ void PngRowFilterer::filter(const uchar *__restrict row, const uchar *__restrict
     uchar *__restrict sub = m_candidates[0].data();
     uchar *__restrict up = m_candidates[1].data();
     uchar *__restrict average = m_candidates[2].data();
-    uchar *__restrict paeth = m_candidates[3].data();
+    uchar *__restrict paeth = out + 1;
     // The first pixel has nothing to its left: PNG counts that as zeros.
     for (size_t i = 0; i < 3 && i < n; ++i) {
         sub[i] = row[i];
@@ -64,18 +65,21 @@ void PngRowFilterer::filter(const uchar *__restrict row, const uchar *__restrict
     for (size_t i = 3; i < n; ++i)
         paeth[i] = uchar(row[i] - paethPredictor(row[i - 3], prior[i], prior[i - 3]));
 
+    // Ties go to the earlier filter in PNG's order, as when each was tried in turn.
     const uchar *chosen = row;
     uchar chosenType = FilterNone;
     quint64 best = distanceFromZero(row, n);
+    const uchar *candidates[] = {sub, up, average, paeth};
     const RowFilter types[] = {FilterSub, FilterUp, FilterAverage, FilterPaeth};
-    for (size_t k = 0; k < m_candidates.size(); ++k) {
-        const quint64 distance = distanceFromZero(m_candidates[k].data(), n);
+    for (size_t k = 0; k < 4; ++k) {
+        const quint64 distance = distanceFromZero(candidates[k], n);
         if (distance < best) {
             best = distance;
-            chosen = m_candidates[k].data();
+            chosen = candidates[k];
             chosenType = types[k];
         }
     }
     out[0] = chosenType;
-    std::memcpy(out + 1, chosen, n);
+    if (chosen != paeth)
+        std::memcpy(out + 1, chosen, n);
 }

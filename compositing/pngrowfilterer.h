@@ -13,12 +13,13 @@ class PngRowFilterer
 public:
     explicit PngRowFilterer(int width);
 
-    // Writes the filter type and the filtered row to out (1 + 3 × width bytes); row and prior (the
-    // row above, or null for the first row) are in PNG's byte order, red, green, blue.
+    // Writes the filter type and the filtered row to out (1 + 3 × width bytes, apart from row and
+    // prior); row and prior (the row above, or null for the first row) are in PNG's byte order,
+    // red, green, blue.
     void filter(const uchar *row, const uchar *prior, uchar *out);
 
 private:
     size_t m_length;
     std::vector<uchar> m_zeros;
-    std::array<std::vector<uchar>, 4> m_candidates;
+    std::array<std::vector<uchar>, 3> m_candidates;
 };

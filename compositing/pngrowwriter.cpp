@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <stdexcept>
 #include <system_error>
@@ -30,23 +31,61 @@ constexpr uchar zlibHeader[2] = {0x78, 0x01};
     throw std::runtime_error("not enough memory for the PNG encoder");
 }
 
-std::unique_ptr<PngRowWriter::Piece> newPiece(size_t rowBytes, int rows)
+} // namespace
+
+// Buffers of one size for pieces and their filtered rows, given back when done with: later pieces
+// reuse memory already in use rather than fresh pages, which cost as much to map as to fill.
+class PngRowWriter::BufferPool
+{
+public:
+    explicit BufferPool(size_t bytes)
+        : m_bytes(bytes)
+    {
+    }
+
+    std::unique_ptr<uchar[]> take()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            if (!m_free.empty()) {
+                std::unique_ptr<uchar[]> buffer = std::move(m_free.back());
+                m_free.pop_back();
+                return buffer;
+            }
+        }
+        return std::unique_ptr<uchar[]>(new uchar[m_bytes]);
+    }
+
+    void give(std::unique_ptr<uchar[]> buffer)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_free.push_back(std::move(buffer));
+    }
+
+private:
+    size_t m_bytes;
+    std::mutex m_mutex;
+    std::vector<std::unique_ptr<uchar[]>> m_free;
+};
+
+namespace {
+
+std::unique_ptr<PngRowWriter::Piece> newPiece(PngRowWriter::BufferPool &buffers)
 {
     auto piece = std::make_unique<PngRowWriter::Piece>();
-    piece->bytes.reset(new uchar[rowBytes * size_t(rows + 1)]);
+    piece->bytes = buffers.take();
     return piece;
 }
 
-// Filters and compresses a piece's rows.
-PngRowWriter::Packed pack(const PngRowWriter::Piece &piece, int width, bool first, bool last)
+// Filters and compresses a piece's rows; its memory goes back to buffers.
+PngRowWriter::Packed pack(PngRowWriter::Piece &piece, PngRowWriter::BufferPool &buffers, int width, bool first, bool last)
 {
     const size_t rowBytes = 3 * size_t(width);
     const bool hasPrior = piece.hasPrior;
     const size_t count = piece.used / rowBytes - (hasPrior ? 1 : 0);
     const uchar *own = piece.bytes.get() + (hasPrior ? rowBytes : 0);
     const size_t filteredBytes = (rowBytes + 1) * count;
-    // Not cleared first: every byte is written.
-    const std::unique_ptr<uchar[]> filtered(new uchar[filteredBytes]);
+    std::unique_ptr<uchar[]> filtered = buffers.take();
     PngRowFilterer filterer(width);
     for (size_t r = 0; r < count; ++r) {
         const uchar *row = own + r * rowBytes;
@@ -60,6 +99,8 @@ PngRowWriter::Packed pack(const PngRowWriter::Piece &piece, int width, bool firs
     if (first)
         packed.data.assign(zlibHeader, zlibHeader + sizeof zlibHeader);
     deflateRepeats(filtered.get(), filteredBytes, last, packed.data);
+    buffers.give(std::move(filtered));
+    buffers.give(std::move(piece.bytes));
     return packed;
 }
 
@@ -75,7 +116,8 @@ PngRowWriter::PngRowWriter(QSize size, QIODevice &device, const QByteArray &iccP
     m_rowsPerPiece = int(std::clamp<size_t>(pieceBytes / rowBytes, 1, size_t(size.height())));
     m_maxInFlight = size_t(std::max(1, QThread::idealThreadCount()));
     try {
-        m_piece = newPiece(rowBytes, m_rowsPerPiece);
+        m_buffers = std::make_shared<BufferPool>((rowBytes + 1) * size_t(m_rowsPerPiece + 1));
+        m_piece = newPiece(*m_buffers);
     } catch (const std::bad_alloc &) {
         outOfMemory();
     }
@@ -115,14 +157,14 @@ void PngRowWriter::finish()
 void PngRowWriter::submit(bool last)
 {
     const size_t rowBytes = 3 * size_t(m_size.width());
-    std::shared_ptr<const Piece> piece = std::move(m_piece);
+    std::shared_ptr<Piece> piece = std::move(m_piece);
     const bool first = m_firstPiece;
     m_firstPiece = false;
     const int width = m_size.width();
     try {
         if (last) {
             // The last piece on this thread, while the others finish theirs.
-            Packed packed = pack(*piece, width, first, true);
+            Packed packed = pack(*piece, *m_buffers, width, first, true);
             while (!m_inFlight.empty()) {
                 Packed earlier = m_inFlight.front().get();
                 m_inFlight.pop_front();
@@ -132,17 +174,18 @@ void PngRowWriter::submit(bool last)
             return;
         }
         // The next piece starts with this one's last row, the row above its first.
-        m_piece = newPiece(rowBytes, m_rowsPerPiece);
+        m_piece = newPiece(*m_buffers);
         std::memcpy(m_piece->bytes.get(), piece->bytes.get() + piece->used - rowBytes, rowBytes);
         m_piece->used = rowBytes;
         m_piece->hasPrior = true;
         std::future<Packed> packing;
         try {
-            packing = std::async(std::launch::async, [piece, width, first] { return pack(*piece, width, first, false); });
+            packing = std::async(std::launch::async,
+                                 [piece, buffers = m_buffers, width, first] { return pack(*piece, *buffers, width, first, false); });
         } catch (const std::system_error &) {
             // No thread to be had: the piece is done here.
             std::promise<Packed> done;
-            done.set_value(pack(*piece, width, first, false));
+            done.set_value(pack(*piece, *m_buffers, width, first, false));
             packing = done.get_future();
         }
         m_inFlight.push_back(std::move(packing));

@@ -46,6 +46,8 @@ public:
         size_t length = 0;
     };
 
+    class BufferPool;
+
 private:
     void submit(bool last);
     void writePacked(Packed packed, bool last);
@@ -55,6 +57,7 @@ private:
     ByteOrder m_order;
     int m_rowsPerPiece = 1;
     int m_rowsGiven = 0;
+    std::shared_ptr<BufferPool> m_buffers;
     std::unique_ptr<Piece> m_piece;
     bool m_firstPiece = true;
     size_t m_maxInFlight = 1;
