@@ -13,7 +13,9 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <new>
 #include <stdexcept>
 #include <system_error>
@@ -106,6 +108,91 @@ PngRowWriter::Packed pack(PngRowWriter::Piece &piece, PngRowWriter::BufferPool &
 
 } // namespace
 
+// Threads that pack the pieces handed to them, as long as the writer lives: their memory stays
+// in use from piece to piece.
+class PngRowWriter::Packers
+{
+public:
+    Packers(size_t threads, std::shared_ptr<BufferPool> buffers, int width)
+        : m_buffers(std::move(buffers))
+        , m_width(width)
+    {
+        try {
+            for (size_t i = 0; i < threads; ++i)
+                m_threads.emplace_back([this] { work(); });
+        } catch (const std::system_error &) {
+            // Fewer threads, or none: pieces are then packed where they are handed over.
+        }
+    }
+
+    ~Packers()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        for (std::thread &thread : m_threads)
+            thread.join();
+    }
+
+    std::future<Packed> pack(std::shared_ptr<Piece> piece, bool first)
+    {
+        Job job{std::move(piece), first, {}};
+        std::future<Packed> packed = job.done.get_future();
+        if (m_threads.empty()) {
+            run(job);
+            return packed;
+        }
+        {
+            const std::lock_guard lock(m_mutex);
+            m_jobs.push_back(std::move(job));
+        }
+        m_wake.notify_one();
+        return packed;
+    }
+
+private:
+    struct Job {
+        std::shared_ptr<Piece> piece;
+        bool first = false;
+        std::promise<Packed> done;
+    };
+
+    void run(Job &job)
+    {
+        try {
+            job.done.set_value(::pack(*job.piece, *m_buffers, m_width, job.first, false));
+        } catch (...) {
+            job.done.set_exception(std::current_exception());
+        }
+    }
+
+    void work()
+    {
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [this] { return m_stop || !m_jobs.empty(); });
+                if (m_stop)
+                    return;
+                job = std::move(m_jobs.front());
+                m_jobs.pop_front();
+            }
+            run(job);
+        }
+    }
+
+    std::shared_ptr<BufferPool> m_buffers;
+    int m_width;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<Job> m_jobs;
+    bool m_stop = false;
+    std::vector<std::thread> m_threads; // last, so that they start once everything they use exists
+};
+
 PngRowWriter::PngRowWriter(QSize size, QIODevice &device, const QByteArray &iccProfile, ByteOrder order)
     : m_device(device)
     , m_size(size)
@@ -127,7 +214,11 @@ PngRowWriter::PngRowWriter(QSize size, QIODevice &device, const QByteArray &iccP
         chunks.writeProfile(iccProfile);
 }
 
-PngRowWriter::~PngRowWriter() = default;
+PngRowWriter::~PngRowWriter()
+{
+    // The threads end before the futures they would fulfil go.
+    m_packers.reset();
+}
 
 void PngRowWriter::writeRow(const uchar *row)
 {
@@ -178,16 +269,9 @@ void PngRowWriter::submit(bool last)
         std::memcpy(m_piece->bytes.get(), piece->bytes.get() + piece->used - rowBytes, rowBytes);
         m_piece->used = rowBytes;
         m_piece->hasPrior = true;
-        std::future<Packed> packing;
-        try {
-            packing = std::async(std::launch::async,
-                                 [piece, buffers = m_buffers, width, first] { return pack(*piece, *buffers, width, first, false); });
-        } catch (const std::system_error &) {
-            // No thread to be had: the piece is done here.
-            std::promise<Packed> done;
-            done.set_value(pack(*piece, *m_buffers, width, first, false));
-            packing = done.get_future();
-        }
+        if (!m_packers)
+            m_packers = std::make_unique<Packers>(m_maxInFlight, m_buffers, width);
+        std::future<Packed> packing = m_packers->pack(std::move(piece), first);
         m_inFlight.push_back(std::move(packing));
         while (m_inFlight.size() > m_maxInFlight) {
             Packed earlier = m_inFlight.front().get();

@@ -1,7 +1,8 @@
 #pragma once
 // A compressed 24-bit PNG written as its rows arrive, never whole in memory: the rows are filtered
-// and compressed a piece of about a megabyte at a time, on every core while later rows are still
-// being made, and written in order (deflate pieces ending in a sync flush, their checksums joined).
+// and compressed a piece of about a megabyte at a time, by a thread a core while later rows are
+// still being made, and written in order (deflate pieces ending in a sync flush, their checksums
+// joined).
 
 #include <QByteArray>
 #include <QSize>
@@ -47,6 +48,7 @@ public:
     };
 
     class BufferPool;
+    class Packers;
 
 private:
     void submit(bool last);
@@ -58,6 +60,8 @@ private:
     int m_rowsPerPiece = 1;
     int m_rowsGiven = 0;
     std::shared_ptr<BufferPool> m_buffers;
+    // Started with the second piece: a picture of one piece is done on the caller's thread.
+    std::unique_ptr<Packers> m_packers;
     std::unique_ptr<Piece> m_piece;
     bool m_firstPiece = true;
     size_t m_maxInFlight = 1;

@@ -410,12 +410,14 @@ void writeBlock(BitWriter &bits, const uint32_t *symbols, size_t count, bool fin
 
 void deflateRepeats(const uchar *data, size_t length, bool last, std::vector<uchar> &out)
 {
-    // Where each 4-byte sequence was last seen (its position + 1; 0: not yet).
-    std::vector<uint32_t> recent(size_t(1) << hashBits, 0);
+    // Where each 4-byte sequence was last seen (its position + 1; 0: not yet), and the symbols of
+    // a block: kept by the thread from piece to piece, in memory already in use.
+    thread_local std::vector<uint32_t> recent;
+    thread_local std::vector<uint32_t> symbols;
+    recent.assign(size_t(1) << hashBits, 0);
     SymbolCosts costs(data, length);
     const DistanceCode byteBefore = distanceCode(1);
     BitWriter bits(out);
-    std::vector<uint32_t> symbols;
     symbols.reserve(symbolsPerBlock + maxRepeat);
     size_t at = 0;
     bool wroteFinal = false;
