@@ -112,10 +112,17 @@ TAppForm::TAppForm(const UpdateCheckConfig &checkConfig, QWidget *parent)
     , m_checkConfig(checkConfig)
     , m_remembered(checkConfig.settingsFolder)
 {
-    // The sample pictures decode on threads of their own while the window builds itself.
-    const auto sample = [](const QString &name) { return std::async(std::launch::async, [name] { return QImage(name); }); };
-    auto sampleBase = sample(QStringLiteral(":/pictures/sample_base.jpg"));
-    auto sampleOverlay = sample(QStringLiteral(":/pictures/sample_overlay.jpg"));
+    // The sample pictures decode, and are made ready for the composer, on threads of their own
+    // while the window builds itself.
+    const auto sample = [](const QString &name, PictureSlot slot) {
+        return std::async(std::launch::async, [name, slot] {
+            PictureLoadResult decoded;
+            decoded.image = QImage(name);
+            return ReadyForTheWindow(std::move(decoded), slot, false, {}, 1);
+        });
+    };
+    auto sampleBase = sample(QStringLiteral(":/pictures/sample_base.jpg"), PictureSlot::Base);
+    auto sampleOverlay = sample(QStringLiteral(":/pictures/sample_overlay.jpg"), PictureSlot::Overlay);
     ui->setupUi(this);
 
     QFont formFont = font();
@@ -216,8 +223,12 @@ TAppForm::TAppForm(const UpdateCheckConfig &checkConfig, QWidget *parent)
     connect(ui->Image3, &QWidget::customContextMenuRequested, this,
             [this, previewMenu](const QPoint &at) { prompts().popupMenu(previewMenu, ui->Image3->mapToGlobal(at)); });
 
-    setBasePicture(sampleBase.get());
-    setOverlayPicture(sampleOverlay.get());
+    LoadedPicture base = sampleBase.get();
+    m_composer.setBase(std::move(base.composed));
+    ui->Image1->setPicture(base.picture);
+    LoadedPicture overlay = sampleOverlay.get();
+    m_composer.setOverlay(std::move(overlay.composed));
+    ui->Image2->setPicture(overlay.picture);
 
     // Qt would show the application's name in an empty caption; a blank keeps it empty until
     // start-up has read the product title.

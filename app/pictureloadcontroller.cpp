@@ -24,10 +24,7 @@ PictureLoadResult LoadPictureApart(const QString &fileName, std::stop_token aban
     return LoadPictureFile(fileName, &control);
 }
 
-namespace {
-
-// What the window would otherwise do with a new picture on its own thread.
-LoadedPicture readyForTheWindow(PictureLoadResult loaded, PictureSlot slot, bool keepOverlayAlpha, QSize boxSize, qreal ratio)
+LoadedPicture ReadyForTheWindow(PictureLoadResult loaded, PictureSlot slot, bool keepOverlayAlpha, QSize boxSize, qreal ratio)
 {
     LoadedPicture ready;
     QImage &picture = loaded.image;
@@ -38,8 +35,6 @@ LoadedPicture readyForTheWindow(PictureLoadResult loaded, PictureSlot slot, bool
     ready.iccProfile = std::move(loaded.iccProfile);
     return ready;
 }
-
-} // namespace
 
 struct PictureLoadController::Worker {
     quint64 id = 0;
@@ -111,7 +106,7 @@ void PictureLoadController::load(PictureSlot which, const QString &fileName)
             PictureLoadResult decoded = load(fileName, abandoned);
             if (!abandoned.stop_requested()) {
                 QString warning = std::move(decoded.warning);
-                outcome.loaded = readyForTheWindow(std::move(decoded), which, keepOverlayAlpha, boxSize, ratio);
+                outcome.loaded = ReadyForTheWindow(std::move(decoded), which, keepOverlayAlpha, boxSize, ratio);
                 outcome.loaded.warning = std::move(warning);
             }
         } catch (...) {

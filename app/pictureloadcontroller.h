@@ -49,6 +49,10 @@ struct LoadedPicture {
     QString warning;          // the loader's, for a damaged file that loaded all the same
 };
 
+// A picture made ready for the window: what the window would otherwise do with it on its own thread.
+// boxSize is the size of the box it goes to (empty: its display copy is made when it is painted).
+LoadedPicture ReadyForTheWindow(PictureLoadResult loaded, PictureSlot slot, bool keepOverlayAlpha, QSize boxSize, qreal ratio);
+
 class PictureLoadController : public QObject
 {
     Q_OBJECT

@@ -146,6 +146,7 @@ struct Line {
     std::string key;    // benchmark names: key/ours, key/before, key/peer, key/peer2
     QString output;     // ours' output file, for its size
     QString peerOutput;
+    QString beforeOutput; // the other build's, apart from ours: the two take turns
 };
 
 } // namespace
@@ -214,9 +215,10 @@ int main(int argc, char **argv)
             return 1;
         }
         const std::string key = std::string("Video/") + video.name;
-        lines.push_back({std::string("zentrova-cli video ") + video.name, key, ours, {}});
+        const QString before = at(name + QStringLiteral("-before.mp4"));
+        lines.push_back({std::string("zentrova-cli video ") + video.name, key, ours, {}, before});
         add(key + "/ours", {cli, "video", bytes(base), bytes(overlay), "-o", bytes(ours)});
-        add(key + "/before", {beforeCli, "video", bytes(base), bytes(overlay), "-o", bytes(ours)});
+        add(key + "/before", {beforeCli, "video", bytes(base), bytes(overlay), "-o", bytes(before)});
         const QString alone = at(name + QStringLiteral("-alone.mp4"));
         Command encoder;
         for (const QString &word : QProcess::splitCommand(StreamEncoderCommand(
@@ -240,9 +242,10 @@ int main(int argc, char **argv)
         const std::string key = std::string("Compose4k/") + format;
         const QString ours = at(QStringLiteral("compose.") + QLatin1String(format));
         const QString peer = at(QStringLiteral("vips.") + QLatin1String(format));
-        lines.push_back({std::string("compose 4K JPEGs → ") + (format == std::string("png") ? "PNG" : "TIFF"), key, ours, peer});
+        const QString before = at(QStringLiteral("compose-before.") + QLatin1String(format));
+        lines.push_back({std::string("compose 4K JPEGs → ") + (format == std::string("png") ? "PNG" : "TIFF"), key, ours, peer, before});
         add(key + "/ours", {cli, "compose", bytes(base4k), bytes(overlay4k), "-o", bytes(ours)});
-        add(key + "/before", {beforeCli, "compose", bytes(base4k), bytes(overlay4k), "-o", bytes(ours)});
+        add(key + "/before", {beforeCli, "compose", bytes(base4k), bytes(overlay4k), "-o", bytes(before)});
         add(key + "/peer", {vipsBlend, bytes(base4k), bytes(overlay4k), bytes(peer), overlayAlpha, "0", "0"});
     }
 
@@ -253,9 +256,10 @@ int main(int argc, char **argv)
         SaveSamplePicture(QStringLiteral(":/pictures/sample_overlay.jpg"), QSize(715, 715), overlay);
         const std::string key = "Base45mp";
         const QString ours = at(QStringLiteral("45mp.bmp"));
-        lines.push_back({"45-megapixel JPEG base, small overlay → BMP", key, ours, {}});
+        const QString before = at(QStringLiteral("45mp-before.bmp"));
+        lines.push_back({"45-megapixel JPEG base, small overlay → BMP", key, ours, {}, before});
         add(key + "/ours", {cli, "compose", bytes(base), bytes(overlay), "-o", bytes(ours)});
-        add(key + "/before", {beforeCli, "compose", bytes(base), bytes(overlay), "-o", bytes(ours)});
+        add(key + "/before", {beforeCli, "compose", bytes(base), bytes(overlay), "-o", bytes(before)});
         add(key + "/peer", {djpeg, "-bmp", "-outfile", bytes(at(QStringLiteral("djpeg.bmp"))), bytes(base)});
         add(key + "/peer2", {vipsBlend, bytes(base), bytes(overlay), bytes(at(QStringLiteral("vips45.ppm"))), overlayAlpha, "0", "0"});
     }
@@ -270,7 +274,7 @@ int main(int argc, char **argv)
             std::printf("No private X server (Xvfb): no start-up line.\n");
         } else {
             const std::string key = "Startup";
-            lines.push_back({"start to the first window", key, {}, {}});
+            lines.push_back({"start to the first window", key, {}, {}, {}});
             const auto windowRun = [&, environment](const QByteArray &program) -> std::function<bool()> {
                 return [=] { return secondsToFirstWindow(display.name(), {program}, environment) > 0; };
             };
@@ -289,7 +293,7 @@ int main(int argc, char **argv)
         tinyBase.save(at(QStringLiteral("tiny-base.png")));
         tinyOverlay.save(at(QStringLiteral("tiny-overlay.png")));
         const std::string key = "TinyCompose";
-        lines.push_back({"one tiny compose (fixed cost of a run)", key, {}, {}});
+        lines.push_back({"one tiny compose (fixed cost of a run)", key, {}, {}, {}});
         const QByteArray tinyBaseFile = bytes(at(QStringLiteral("tiny-base.png")));
         const QByteArray tinyOverlayFile = bytes(at(QStringLiteral("tiny-overlay.png")));
         add(key + "/ours", {cli, "compose", tinyBaseFile, tinyOverlayFile, "-o", bytes(at(QStringLiteral("tiny.png")))});
@@ -315,7 +319,7 @@ int main(int argc, char **argv)
         manifestFile.close();
         rowsFile.close();
         const std::string key = "Batch";
-        lines.push_back({"batch of 100 1080p rows, -j 2", key, {}, {}});
+        lines.push_back({"batch of 100 1080p rows, -j 2", key, {}, {}, {}});
         const QByteArray report = bytes(at(QStringLiteral("report.jsonl")));
         add(key + "/ours", {cli, "batch", bytes(at(QStringLiteral("manifest.csv"))), "-j", "2", "--report", report});
         add(key + "/before", {beforeCli, "batch", bytes(at(QStringLiteral("manifest.csv"))), "-j", "2", "--report", report});
@@ -388,7 +392,7 @@ int main(int argc, char **argv)
         }
         if (median(line.key + "/peer2") > 0)
             peerText += " / " + timeText(line.key + "/peer2") + peakText(line.key + "/peer2");
-        std::printf("| %s | %s | %s | %s | %s |\n", line.name.c_str(), (timeText(line.key + "/before") + peakText(line.key + "/before")).c_str(),
+        std::printf("| %s | %s | %s | %s | %s |\n", line.name.c_str(), (timeText(line.key + "/before") + peakText(line.key + "/before") + sizeText(line.beforeOutput)).c_str(),
                     (timeText(ours) + peakText(ours) + sizeText(line.output)).c_str(), peerText.c_str(), ratioText.c_str());
     }
     return 0;

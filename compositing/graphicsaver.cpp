@@ -4,6 +4,7 @@
 #include "compositing/bmpwriter.h"
 #include "compositing/colourconversion.h"
 #include "compositing/jpegprofilemarkers.h"
+#include "compositing/pngrowwriter.h"
 #include "compositing/pngwriter.h"
 #include "compositing/tiffmessages.h"
 #include "compositing/tiffwriter.h"
@@ -215,7 +216,7 @@ void saveGraphic(const QImage &graphic, const QString &format, const QString &fi
 bool CanSaveRowByRow(const QString &format, const QByteArray &iccProfile)
 {
     const Format chosen = formatFromName(format);
-    return (chosen == Format::Bmp && iccProfile.isEmpty())
+    return (chosen == Format::Bmp && iccProfile.isEmpty()) || chosen == Format::Png
            || (chosen == Format::Tiff && (iccProfile.isEmpty() || QColorSpace::fromIccProfile(iccProfile).isValid()));
 }
 
@@ -246,11 +247,17 @@ void SaveRowsAs(QSize size, const QString &format, const QString &fileName, cons
                 throw failure(file, error);
             }
         };
-        if (formatFromName(format) == Format::Bmp) {
+        const Format chosen = formatFromName(format);
+        if (chosen == Format::Bmp) {
             std::unique_ptr<BmpRowWriter> writer;
             writing([&] { writer = std::make_unique<BmpRowWriter>(size, file.device()); });
             int y = 0;
             makeRows([&](const uchar *bgr) { writing([&] { writer->writeRow(y++, bgr); }); });
+        } else if (chosen == Format::Png) {
+            std::unique_ptr<PngRowWriter> writer;
+            writing([&] { writer = std::make_unique<PngRowWriter>(size, file.device(), settings.iccProfile); });
+            makeRows([&](const uchar *bgr) { writing([&] { writer->writeRow(bgr); }); });
+            writing([&] { writer->finish(); });
         } else {
             CatchTiffMessages();
             // The resolution of a new picture, as the whole composed one has.

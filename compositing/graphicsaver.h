@@ -47,7 +47,8 @@ void SaveGraphicAs(QImage &&graphic, const QString &format, const QString &fileN
                    SavePurpose purpose = SavePurpose::Keep, const PictureExportSettings &settings = {});
 
 // Whether a picture in format (as SaveGraphicAs takes it) with these colours can be saved as its
-// rows arrive (SaveRowsAs): a BMP of sRGB pixels, a TIFF whose profile the file can carry as it is.
+// rows arrive (SaveRowsAs): a BMP of sRGB pixels, any PNG, a TIFF whose profile the file can carry
+// as it is.
 bool CanSaveRowByRow(const QString &format, const QByteArray &iccProfile);
 
 // Gives each row of a picture, 3 × width bytes in blue, green, red order, from the top.

@@ -1,6 +1,8 @@
+#include "compositing/pngrowwriter.h"
 #include "compositing/pngwriter.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -58,8 +60,9 @@ QByteArray encode(const QImage &image, PngCompression compression)
 TEST(PngWriterTest, BothCompressionsDecodeToTheSamePixelsFromEitherByteOrder)
 {
     // 301 columns leave a padding byte at each BGR row's end; 700 x 600 stored needs many deflate
-    // blocks and more than one IDAT chunk; one pixel has no neighbour for any filter.
-    const QSize sizes[] = {{1, 1}, {2, 3}, {301, 97}, {700, 600}};
+    // blocks and more than one IDAT chunk; 1400 x 800 is compressed in four pieces at once; one
+    // pixel has no neighbour for any filter.
+    const QSize sizes[] = {{1, 1}, {2, 3}, {301, 97}, {700, 600}, {1400, 800}};
     for (const QSize size : sizes)
         for (const QImage::Format format : {QImage::Format_BGR888, QImage::Format_RGB888})
             for (const PngCompression compression : {PngCompression::Stored, PngCompression::Compressed}) {
@@ -113,4 +116,27 @@ TEST(PngWriterTest, ADeviceThatRefusesWritingIsReported)
     ASSERT_TRUE(readOnly.open(QIODevice::ReadOnly));
     for (const PngCompression compression : {PngCompression::Stored, PngCompression::Compressed})
         EXPECT_THROW(writePng(mixedPicture(40, 30, QImage::Format_BGR888), readOnly, compression), std::runtime_error);
+}
+
+// Rows given one at a time, in pieces compressed on several threads, with a profile: the pixels
+// and the profile come back; a writer given too few rows refuses to finish the file.
+TEST(PngRowWriterTest, RowsGivenOneAtATimeComeBackWithTheirProfile)
+{
+    const QImage picture = mixedPicture(1000, 900, QImage::Format_BGR888);
+    const QByteArray profile = QColorSpace(QColorSpace::DisplayP3).iccProfile();
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    PngRowWriter writer(picture.size(), buffer, profile);
+    for (int y = 0; y < picture.height(); ++y)
+        writer.writeRow(picture.constScanLine(y));
+    writer.finish();
+    EXPECT_EQ(decodeWithLibpng(buffer.data()), picture.convertToFormat(QImage::Format_RGB888));
+    EXPECT_EQ(QImage::fromData(buffer.data(), "png").colorSpace(), QColorSpace(QColorSpace::DisplayP3));
+
+    QBuffer cut;
+    cut.open(QIODevice::WriteOnly);
+    PngRowWriter early(picture.size(), cut);
+    for (int y = 0; y + 1 < picture.height(); ++y)
+        early.writeRow(picture.constScanLine(y));
+    EXPECT_THROW(early.finish(), std::runtime_error);
 }
