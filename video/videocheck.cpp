@@ -2,8 +2,8 @@
 
 #include "base/translate.h"
 #include "platform/consoleprocess.h"
-#include "video/encodercommand.h"
 #include "video/apnganimationcheck.h"
+#include "video/encodercommand.h"
 #include "video/encoderenvironment.h"
 #include "video/gifanimationcheck.h"
 #include "video/webpanimationcheck.h"
@@ -153,7 +153,7 @@ QString VideoReadBack::reasonVideoIsIncomplete(int frameCount)
 {
     if (m_animation)
         return reasonAnimationIsIncomplete(m_fileName, frameCount);
-    const int expected = encodedFrameCount(frameCount);
+    const int expected = encodedFrameCount(m_fileName, frameCount);
 
     // The last frames are decoded meanwhile, on the other core, by a prober that enters the video
     // near its end.
