@@ -11,13 +11,13 @@ class QIODevice;
 class PamFrameWriter
 {
 public:
-    // Writes frame (Format_RGB888) as one PAM picture, header and rows without the image's padding,
-    // in one write. Throws std::runtime_error when the device fails.
+    // Writes frame (Format_RGB888) as one PAM picture, its rows without the image's padding, in two
+    // writes at most. Throws std::runtime_error when the device fails.
     void writeFrame(const QImage &frame, QIODevice &device);
 
     // The encoder's input options for such frames, before its "-i".
     static QString encoderInputOptions();
 
 private:
-    QByteArray m_bytes;   // a frame's PAM picture, its memory kept for the next
+    QByteArray m_bytes;   // a padded frame's PAM picture, its memory kept for the next
 };
