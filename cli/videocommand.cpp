@@ -25,18 +25,20 @@ constexpr int encoderLinesShown = 12;
 
 void RunVideoCommand(const CliRequest &request, VideoProgress &progress, const CliWarnings &warn)
 {
+    // The encoder's private folder sits beside the output, and the video is made there under a
+    // temporary name that takes the output's place only once it is complete. Frames never touch
+    // the disk: they reach the encoder through a pipe. An animation's encoder starts now, while the
+    // pictures load.
+    const QFileInfo output(request.output);
+    FadeVideoJob job{request.output, output.absolutePath() + QLatin1Char('/'), QCoreApplication::applicationDirPath() + QLatin1Char('/'),
+                     firstFrameTransparency, request.sliders.transparency, request.shape, {}};
+    StreamedFadeVideo video(job);
+
     const CliPictures pictures(request, warn);
     SliderPositions sliders = request.sliders;
     // Said before any frame is written: no overlap at the last frame means none at any frame.
     QImage current = pictures.compose(sliders);
-
-    // The encoder's private folder sits beside the output, and the video is made there under a
-    // temporary name that takes the output's place only once it is complete. Frames never touch
-    // the disk: they reach the encoder through a pipe.
-    const QFileInfo output(request.output);
-    const FadeVideoJob job{request.output, output.absolutePath() + QLatin1Char('/'),
-                           QCoreApplication::applicationDirPath() + QLatin1Char('/'), firstFrameTransparency,
-                           sliders.transparency, request.shape, pictures.colourProfile()};
+    job.pictureProfile = pictures.colourProfile();
     const int frameCount = job.maximum - job.position + 1;
     int frame = 0;
     const FadeVideoHooks hooks{
@@ -55,7 +57,7 @@ void RunVideoCommand(const CliRequest &request, VideoProgress &progress, const C
         {},
     };
     QString failure;
-    const bool encoded = StreamFadeVideo(job, hooks, progress, &failure);
+    const bool encoded = video.encode(job, hooks, progress, &failure);
     progress.finish();
     stopIfInterrupted();
     if (!encoded) {

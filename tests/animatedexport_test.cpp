@@ -163,6 +163,7 @@ protected:
         ASSERT_TRUE(overlay.save(QDir(folder).filePath(QStringLiteral("overlay.png"))));
         ASSERT_TRUE(ground.save(QDir(folder).filePath(QStringLiteral("ground.png"))));
         ASSERT_TRUE(logo.save(QDir(folder).filePath(QStringLiteral("logo.png"))));
+        ASSERT_TRUE(photo.copy(0, 0, 95, 63).save(QDir(folder).filePath(QStringLiteral("odd.png"))));
     }
 
     // The still picture the command composes at that transparency: the exact frame. Each is made
@@ -191,6 +192,7 @@ struct Case {
     int loopCount;
     double meanWithin;  // mean difference allowed against the exact frames
     int largestWithin;  // largest single difference allowed
+    QSize size = QSize(96, 64);
 };
 
 TEST_F(AnimatedExportTest, AnimationsHoldTheVideosFramesAtItsRate)
@@ -204,6 +206,8 @@ TEST_F(AnimatedExportTest, AnimationsHoldTheVideosFramesAtItsRate)
         {"once.gif", "photo.png", "overlay.png", {QStringLiteral("--play-once")}, -1, 6.0, 255},
         {"logo.gif", "ground.png", "logo.png", {}, 0, 0.0, 0},
         {"once.apng", "ground.png", "logo.png", {QStringLiteral("--play-once")}, -1, 0.0, 0},
+        // Rows of an odd width, which pictures in memory pad.
+        {"odd.apng", "odd.png", "overlay.png", {}, 0, 0.0, 0, QSize(95, 63)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.output);
@@ -215,7 +219,7 @@ TEST_F(AnimatedExportTest, AnimationsHoldTheVideosFramesAtItsRate)
                                     QString::number(position)} + c.options,
             root.path());
         const bool webp = output.endsWith(QLatin1String(".webp"));
-        const Animation animation = webp ? probeWebP(output) : probeWithFfmpeg(output, QSize(96, 64));
+        const Animation animation = webp ? probeWebP(output) : probeWithFfmpeg(output, c.size);
         ASSERT_EQ(animation.frames.size(), size_t(250 - position + 1));
         ASSERT_EQ(animation.durationsMs.size(), animation.frames.size());
         int total = 0;

@@ -41,6 +41,9 @@ TEST(VideoReadBack, WholeVideosPassAndCutOrShortOnesSayWhy)
     ASSERT_TRUE(folder.isValid());
     const QStringList mpeg4 = {QStringLiteral("-vcodec"), QStringLiteral("mpeg4")};
     const QStringList vp8 = {QStringLiteral("-vcodec"), QStringLiteral("libvpx")};
+    // Animations show each input frame once, 20 a second.
+    const QStringList gif = {QStringLiteral("-r"), QStringLiteral("20"), QStringLiteral("-f"), QStringLiteral("gif")};
+    const QStringList apng = {QStringLiteral("-r"), QStringLiteral("20"), QStringLiteral("-f"), QStringLiteral("apng")};
     struct Case {
         const char *name;
         int frames;
@@ -63,6 +66,11 @@ TEST(VideoReadBack, WholeVideosPassAndCutOrShortOnesSayWhy)
         // Names no list line can hold go to the probers on their command lines.
         {"line\nbreak.mp4", 50, mpeg4, 0, ""},
         {"line\nbreak.ts", 50, mpeg4, 100, "the video cannot be read back"},
+        // Animations are read back by their structure.
+        {"whole.gif", 40, gif, 0, ""},
+        {"whole.apng", 40, apng, 0, ""},
+        {"short.gif", 30, gif, 0, "the animation plays 1500 ms of its 2000 ms"},
+        {"cut.apng", 40, apng, 100, "the animation cannot be read back"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

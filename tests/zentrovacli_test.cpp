@@ -147,6 +147,7 @@ TEST_F(ZentrovaCli, FailuresExitWithOneAndNameTheFile)
 
     const QString out = path("out.png");
     const QString video = path("out.mp4");
+    const QString animation = path("out.gif");
     const struct {
         QStringList arguments;
         QString named;         // the file the message must name
@@ -162,6 +163,14 @@ TEST_F(ZentrovaCli, FailuresExitWithOneAndNameTheFile)
          path("missing/out.png"), "Cannot save the picture"},
         {{QStringLiteral("video"), path("base.png"), path("overlay.png"), QStringLiteral("-o"), path("missing/out.mp4")},
          path("missing/out.mp4"), "Cannot write the video"},
+        // An animation's encoder starts while the pictures load; it is stopped, and a picture's
+        // fault is still said before the output's.
+        {{QStringLiteral("video"), path("base.png"), path("damaged.png"), QStringLiteral("-o"), animation}, path("damaged.png"),
+         "Cannot load the picture"},
+        {{QStringLiteral("video"), path("base.png"), path("damaged.png"), QStringLiteral("-o"), path("missing/out.gif")},
+         path("damaged.png"), "Cannot load the picture"},
+        {{QStringLiteral("video"), path("base.png"), path("overlay.png"), QStringLiteral("-o"), path("missing/out.gif")},
+         path("missing/out.gif"), "Cannot write the video"},
         // Not one column of overlap: an empty preview is no file.
         {{QStringLiteral("compose"), path("small.png"), path("overlay.png"), QStringLiteral("-o"), out, QStringLiteral("--x"),
           QStringLiteral("99")},
@@ -195,6 +204,7 @@ TEST_F(ZentrovaCli, FailuresExitWithOneAndNameTheFile)
     }
     EXPECT_FALSE(QFile::exists(out));
     EXPECT_FALSE(QFile::exists(video));
+    EXPECT_FALSE(QFile::exists(animation));
     EXPECT_TRUE(workingFolders().isEmpty());
 }
 

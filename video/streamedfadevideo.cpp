@@ -6,6 +6,7 @@
 #include "video/encodercommand.h"
 #include "video/encodercopy.h"
 #include "video/encoderenvironment.h"
+#include "video/pamframewriter.h"
 #include "video/rawframewriter.h"
 #include "video/videocheck.h"
 #include "video/videotarget.h"
@@ -15,6 +16,7 @@
 #include <QStringDecoder>
 
 #include <condition_variable>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -152,7 +154,7 @@ private:
     std::thread m_thread;    // last, so that it starts once everything it uses exists
 };
 
-QImage frameOf(const FadeVideoJob &job, const FadeVideoHooks &hooks, QSize size)
+QImage frameOf(const FadeVideoJob &job, const FadeVideoHooks &hooks, QSize size, QImage::Format format)
 {
     QImage frame = hooks.currentPicture();
     if (frame.isNull())
@@ -160,22 +162,74 @@ QImage frameOf(const FadeVideoJob &job, const FadeVideoHooks &hooks, QSize size)
     frame = ConvertColours(std::move(frame), job.pictureProfile, {});
     if (!size.isEmpty() && frame.size() != size)
         throw std::runtime_error(Translate(QStringLiteral("The picture changed its size during the video")).toStdString());
-    if (frame.format() != QImage::Format_BGR888)
-        frame = frame.convertToFormat(QImage::Format_BGR888);
+    if (frame.format() != format)
+        frame = frame.convertToFormat(format);
     return frame;
 }
 
 } // namespace
 
-bool StreamFadeVideo(const FadeVideoJob &job, const FadeVideoHooks &hooks, ConsoleLog &log, QString *failure)
+struct StreamedFadeVideo::Run {
+    // The target first: the encoder, which writes into it, goes before it is removed.
+    std::unique_ptr<VideoTarget> target;
+    std::exception_ptr targetFailure;   // why there is no target (or no copy of the encoder in it)
+    std::unique_ptr<VideoReadBack> readBack;
+    ConsoleProcess encoder;
+    bool startTried = false;
+    bool started = false;
+
+    void start(const FadeVideoJob &job, const QString &inputOptions)
+    {
+        copyEncoderToWorkFolder(job.programFolder, target->folder());
+        readBack = std::make_unique<VideoReadBack>(target->temporaryPath(), job.programFolder);
+        startTried = true;
+        // The interpreter becomes the encoder: waiting for our child is then waiting for the encoder
+        // itself. An interpreter in between would end at once on a termination request, while the
+        // encoder, asked the same, goes on finishing its file, unwaited for.
+        started = encoder.start(QStringLiteral("exec ") + StreamEncoderCommand(target->temporaryPath(), inputOptions, job.shape),
+                                target->folder(), ChildInput::Pipe, encoderEnvironment());
+    }
+};
+
+StreamedFadeVideo::StreamedFadeVideo(const FadeVideoJob &job)
+    : m_run(std::make_unique<Run>())
 {
     // The encoder runs in a private folder of its own (a copy shipped with the program goes
     // there); no frame is ever written to it.
-    VideoTarget target(job);
+    try {
+        m_run->target = std::make_unique<VideoTarget>(job);
+        // An animation's frames go as pictures that say their size, so its encoder need not wait
+        // for the first.
+        if (isAnimation(fadeOutputKind(job.outputFile)))
+            m_run->start(job, PamFrameWriter::encoderInputOptions());
+    } catch (const std::runtime_error &) {
+        m_run->targetFailure = std::current_exception();
+    }
+}
 
+StreamedFadeVideo::~StreamedFadeVideo() = default;
+
+bool StreamFadeVideo(const FadeVideoJob &job, const FadeVideoHooks &hooks, ConsoleLog &log, QString *failure)
+{
+    StreamedFadeVideo video(job);
+    return video.encode(job, hooks, log, failure);
+}
+
+bool StreamedFadeVideo::encode(const FadeVideoJob &job, const FadeVideoHooks &hooks, ConsoleLog &log, QString *failure)
+{
+    Run &run = *m_run;
+    if (run.targetFailure)
+        std::rethrow_exception(run.targetFailure);
+    VideoTarget &target = *run.target;
+    ConsoleProcess &encoder = run.encoder;
+
+    // A plain video gets its frames in 4:2:0 already; animations keep their exact colours, as RGB
+    // pictures that say their size; frames to be scaled are scaled before the encoder makes them
+    // 4:2:0, as it does frame files.
+    const bool animation = isAnimation(fadeOutputKind(job.outputFile));
     hooks.setTransparency(job.maximum);
     hooks.processEvents();
-    QImage frame = frameOf(job, hooks, QSize());
+    QImage frame = frameOf(job, hooks, QSize(), animation ? QImage::Format_RGB888 : QImage::Format_BGR888);
     const QSize size = frame.size();
 
     const auto fail = [&](const QString &problem) {
@@ -185,24 +239,21 @@ bool StreamFadeVideo(const FadeVideoJob &job, const FadeVideoHooks &hooks, Conso
         return false;
     };
 
-    // A plain video gets its frames in 4:2:0 already; animations keep their exact colours, and
-    // frames to be scaled are scaled before the encoder makes them 4:2:0, as it does frame files.
-    const bool rawFrames = isAnimation(fadeOutputKind(job.outputFile)) || job.shape.width > 0;
-    std::unique_ptr<YuvFrameConverter> converter = rawFrames ? nullptr : std::make_unique<YuvFrameConverter>(size);
-    const QString inputOptions = rawFrames ? RawFrameWriter::encoderInputOptions(size) : YuvFrameConverter::encoderInputOptions(size);
-    FrameStreamer::FrameWrite writeFrame = rawFrames ? FrameStreamer::FrameWrite(&RawFrameWriter::writeFrame)
-                                                     : [&converter](const QImage &picture, QIODevice &device) {
-                                                           converter->writeFrame(picture, device);
-                                                       };
-    copyEncoderToWorkFolder(job.programFolder, target.folder());
-    VideoReadBack readBack(target.temporaryPath(), job.programFolder);
-    ConsoleProcess encoder;
-    // The interpreter becomes the encoder: waiting for our child is then waiting for the encoder
-    // itself. An interpreter in between would end at once on a termination request, while the
-    // encoder, asked the same, goes on finishing its file, unwaited for.
-    if (!encoder.start(QStringLiteral("exec ") + StreamEncoderCommand(target.temporaryPath(), inputOptions, job.shape),
-                       target.folder(), ChildInput::Pipe, encoderEnvironment()))
+    const bool rawFrames = !animation && job.shape.width > 0;
+    std::unique_ptr<YuvFrameConverter> converter = animation || rawFrames ? nullptr : std::make_unique<YuvFrameConverter>(size);
+    PamFrameWriter pamWriter;
+    FrameStreamer::FrameWrite writeFrame;
+    if (animation)
+        writeFrame = [&pamWriter](const QImage &picture, QIODevice &device) { pamWriter.writeFrame(picture, device); };
+    else if (rawFrames)
+        writeFrame = &RawFrameWriter::writeFrame;
+    else
+        writeFrame = [&converter](const QImage &picture, QIODevice &device) { converter->writeFrame(picture, device); };
+    if (!run.startTried)
+        run.start(job, rawFrames ? RawFrameWriter::encoderInputOptions(size) : YuvFrameConverter::encoderInputOptions(size));
+    if (!run.started)
         return fail(QStringLiteral("The encoder could not be started or was stopped."));
+    VideoReadBack &readBack = *run.readBack;
     // One decoder for the whole run keeps a character that straddles two reads whole.
     QStringDecoder decoder(QStringDecoder::System);
     const auto passOn = [&](const QByteArray &output) {
@@ -225,7 +276,7 @@ bool StreamFadeVideo(const FadeVideoJob &job, const FadeVideoHooks &hooks, Conso
                 break;
             hooks.setTransparency(transparency);
             hooks.processEvents();
-            frame = frameOf(job, hooks, size);
+            frame = frameOf(job, hooks, size, animation ? QImage::Format_RGB888 : QImage::Format_BGR888);
         }
         taken = streamer.finish() && taken;
         passOn(streamer.takeOutput());

@@ -2,8 +2,10 @@
 
 #include "base/translate.h"
 #include "platform/consoleprocess.h"
+#include "video/apnganimationcheck.h"
 #include "video/encodercommand.h"
 #include "video/encoderenvironment.h"
+#include "video/gifanimationcheck.h"
 #include "video/webpanimationcheck.h"
 
 #include <QDir>
@@ -36,8 +38,7 @@ QStringList countingOptions(const QString &count, const QString &entry)
 }
 
 // Reading every packet without decoding finds a file cut short anywhere, also in formats without an
-// index (their reader complains or comes up short); decoding every frame, as an animation's check
-// does, finds a last frame cut in half too.
+// index (their reader complains or comes up short); decoding frames finds a last frame cut in half.
 QStringList packetCounting() { return countingOptions(QStringLiteral("-count_packets"), QStringLiteral("nb_read_packets")); }
 QStringList frameCounting() { return countingOptions(QStringLiteral("-count_frames"), QStringLiteral("nb_read_frames")); }
 
@@ -46,8 +47,23 @@ bool listCanName(const QString &fileName)
     return !fileName.contains(QLatin1Char('\n')) && !fileName.contains(QLatin1Char('\r'));
 }
 
-// The prober cannot decode animated WebP; libwebp reads those back instead.
-bool isWebP(const QString &fileName) { return fadeOutputKind(fileName) == FadeOutputKind::WebP; }
+// Animations are read back in-process, by the formats' own structure: the prober cannot decode
+// animated WebP, and counting a GIF's or an APNG's packets misses a last frame cut short, which
+// only decoding every frame would find.
+QString reasonAnimationIsIncomplete(const QString &fileName, int frameCount)
+{
+    switch (fadeOutputKind(fileName)) {
+    case FadeOutputKind::Gif:
+        return reasonGifAnimationIsIncomplete(fileName, frameCount, frameDurationMs());
+    case FadeOutputKind::WebP:
+        return reasonWebPAnimationIsIncomplete(fileName, frameCount, frameDurationMs());
+    case FadeOutputKind::Apng:
+        return reasonApngAnimationIsIncomplete(fileName, frameCount, frameDurationMs());
+    case FadeOutputKind::Video:
+        break;
+    }
+    return {};
+}
 
 void useEncoderEnvironment(QProcess &prober)
 {
@@ -110,22 +126,21 @@ QString lastFramesStart(int expected)
 VideoReadBack::VideoReadBack(const QString &fileName, const QString &programFolder)
     : m_fileName(QFileInfo(fileName).absoluteFilePath())
     , m_program(proberProgram(programFolder))
-    , m_wholeDecode(isAnimation(fadeOutputKind(fileName)))
+    , m_animation(isAnimation(fadeOutputKind(fileName)))
 {
     useEncoderEnvironment(m_prober);
     useEncoderEnvironment(m_lastFrames);
     // The name comes through standard input as a list of one, so the probers can start now; a name
     // with a line break in it, which no list line holds, is given on the command line once the
     // video is there.
-    if (!listCanName(fileName) || isWebP(fileName))
+    if (!listCanName(fileName) || m_animation)
         return;
     const QStringList listed = quietly()
                                + QStringList{QStringLiteral("-protocol_whitelist"), QStringLiteral("file,pipe"), QStringLiteral("-f"),
                                              QStringLiteral("concat"), QStringLiteral("-safe"), QStringLiteral("0"),
                                              QStringLiteral("-i"), QStringLiteral("pipe:0")};
-    m_prober.start(m_program, listed + (m_wholeDecode ? frameCounting() : packetCounting()));
-    if (!m_wholeDecode)
-        m_lastFrames.start(m_program, listed + frameCounting());
+    m_prober.start(m_program, listed + packetCounting());
+    m_lastFrames.start(m_program, listed + frameCounting());
 }
 
 VideoReadBack::~VideoReadBack()
@@ -136,8 +151,8 @@ VideoReadBack::~VideoReadBack()
 
 QString VideoReadBack::reasonVideoIsIncomplete(int frameCount)
 {
-    if (isWebP(m_fileName))
-        return reasonWebPAnimationIsIncomplete(m_fileName, frameCount, frameDurationMs());
+    if (m_animation)
+        return reasonAnimationIsIncomplete(m_fileName, frameCount);
     const int expected = encodedFrameCount(m_fileName, frameCount);
 
     // The last frames are decoded meanwhile, on the other core, by a prober that enters the video
@@ -145,19 +160,16 @@ QString VideoReadBack::reasonVideoIsIncomplete(int frameCount)
     const QString lastStart = lastFramesStart(expected);
     if (!listCanName(m_fileName)) {
         m_prober.setStandardInputFile(QProcess::nullDevice());
-        m_prober.start(m_program, quietly() + namedFile(m_fileName) + (m_wholeDecode ? frameCounting() : packetCounting()));
-        if (!m_wholeDecode) {
-            m_lastFrames.setStandardInputFile(QProcess::nullDevice());
-            m_lastFrames.start(m_program, quietly() + QStringList{QStringLiteral("-read_intervals"), lastStart + QLatin1Char('%')}
-                                              + namedFile(m_fileName) + frameCounting());
-        }
+        m_prober.start(m_program, quietly() + namedFile(m_fileName) + packetCounting());
+        m_lastFrames.setStandardInputFile(QProcess::nullDevice());
+        m_lastFrames.start(m_program, quietly() + QStringList{QStringLiteral("-read_intervals"), lastStart + QLatin1Char('%')}
+                                          + namedFile(m_fileName) + frameCounting());
     }
     if (!m_prober.waitForStarted())
         return startFailure(m_prober);
     if (listCanName(m_fileName)) {
         m_prober.write(listNaming(m_fileName));
-        if (!m_wholeDecode)
-            m_lastFrames.write(listNaming(m_fileName) + "inpoint " + lastStart.toLatin1() + '\n');
+        m_lastFrames.write(listNaming(m_fileName) + "inpoint " + lastStart.toLatin1() + '\n');
     }
     m_prober.closeWriteChannel();
     m_lastFrames.closeWriteChannel();
@@ -166,8 +178,6 @@ QString VideoReadBack::reasonVideoIsIncomplete(int frameCount)
         return whole.problem;
     if (whole.count < expected - 1)
         return shortOf(whole.count, expected);
-    if (m_wholeDecode)
-        return {};
 
     if (!m_lastFrames.waitForStarted())
         return startFailure(m_lastFrames);

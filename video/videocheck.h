@@ -6,8 +6,8 @@
 #include <QProcess>
 #include <QString>
 
-// The probers (ffprobe, taken from programFolder when one sits there, otherwise from the search
-// path) start as soon as this is made, so that their start overlaps the encoding; they wait for the
+// For a video, the probers (ffprobe, taken from programFolder when one sits there, otherwise from
+// the search path) start as soon as this is made, so that their start overlaps the encoding; they wait for the
 // file's name until reasonVideoIsIncomplete() gives it. Gone unasked, it stops them.
 class VideoReadBack
 {
@@ -21,13 +21,14 @@ public:
     // every packet reads without complaint, it holds at least the frames the encoder makes of
     // frameCount input frames (one fewer is tolerated), and its last frames decode without
     // complaint; when decoding from a point near its end is not clean (some containers cannot be
-    // entered there), every frame is decoded instead. An animation is decoded whole. Once only.
+    // entered there), every frame is decoded instead. An animation (GIF, WebP, APNG) is read back
+    // in-process instead, by its structure, and plays for frameCount frames. Once only.
     QString reasonVideoIsIncomplete(int frameCount);
 
 private:
     QString m_fileName;
     QString m_program;
-    bool m_wholeDecode;     // an animation: its prober decodes every frame
-    QProcess m_prober;      // reads every packet (or, for an animation, decodes every frame)
+    bool m_animation;       // read back in-process, without the probers
+    QProcess m_prober;      // reads every packet
     QProcess m_lastFrames;  // decodes a video's last frames
 };

@@ -1,8 +1,7 @@
 #include "video/webpanimationcheck.h"
 
 #include "base/translate.h"
-
-#include <QFile>
+#include "video/animationbytes.h"
 
 #include <webp/decode.h>
 #include <webp/demux.h>
@@ -32,19 +31,18 @@ bool frameDecodes(const WebPIterator &frame)
 
 QString reasonWebPAnimationIsIncomplete(const QString &fileName, int frameCount, int frameDurationMs)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return Translate(QStringLiteral("the animation cannot be read back (%1)")).arg(file.errorString());
-    const QByteArray bytes = file.readAll();
-    const WebPData data{reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size())};
+    const AnimationBytes file(fileName);
+    if (!file.problem().isEmpty())
+        return file.problem();
+    const WebPData data{reinterpret_cast<const uint8_t *>(file.bytes().data()), size_t(file.bytes().size())};
     // The demuxer takes only a file whose every chunk is whole and whose sizes add up to the file's
     // length: a write that failed on the way, or a trailer never written, leaves neither.
     const std::unique_ptr<WebPDemuxer, decltype(&WebPDemuxDelete)> demuxer(WebPDemux(&data), WebPDemuxDelete);
     if (!demuxer)
-        return Translate(QStringLiteral("the animation cannot be read back (not a complete WebP file)"));
+        return animationUnreadable(Translate(QStringLiteral("not a complete WebP file")));
     WebPIterator frame;
     if (!WebPDemuxGetFrame(demuxer.get(), 1, &frame))
-        return Translate(QStringLiteral("the animation cannot be read back (it has no frames)"));
+        return animationUnreadable(Translate(QStringLiteral("it has no frames")));
     const std::unique_ptr<WebPIterator, decltype(&WebPDemuxReleaseIterator)> release(&frame, WebPDemuxReleaseIterator);
     // Every frame is looked at as far as its header; only the last, which the encoder wrote last,
     // is decoded whole: decoding them all costs a tenth of the encoding.
@@ -52,11 +50,8 @@ QString reasonWebPAnimationIsIncomplete(const QString &fileName, int frameCount,
     do {
         const bool last = frame.frame_num == frame.num_frames;
         if (!frame.complete || !frameHeaderFits(frame) || (last && !frameDecodes(frame)))
-            return Translate(QStringLiteral("the animation cannot be read back (a frame does not decode)"));
+            return animationUnreadable(Translate(QStringLiteral("a frame does not decode")));
         endMs += frame.duration;
     } while (WebPDemuxNextFrame(&frame));
-    const int expectedMs = frameCount * frameDurationMs;
-    if (endMs < expectedMs - frameDurationMs)
-        return Translate(QStringLiteral("the animation plays %1 ms of its %2 ms")).arg(endMs).arg(expectedMs);
-    return {};
+    return animationTooShort(endMs, frameCount, frameDurationMs);
 }
