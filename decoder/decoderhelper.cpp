@@ -83,7 +83,7 @@ QByteArray ownFolder()
         static int qtArgumentCount = 3;
         app.emplace(qtArgumentCount, qtArguments);
     }
-    LoadLoaderModule(module, folder, nullptr);
+    LoadLoaderModule(module, folder);
     _exit(serveJobs(controlFd, unlocked, nullptr));
 }
 

@@ -306,7 +306,7 @@ bool decode(int file, int reply, const Request &request)
     }
     if (!loader)
         throw std::runtime_error(Translate(QStringLiteral("its content is in no picture format this program reads")).toStdString());
-    if (const ElsewhereFormat *elsewhere = LoadedElsewhere(loader)) {
+    if (const std::optional<ElsewhereFormat> elsewhere = LoadedElsewhere(loader)) {
         // Asked for by that loader, so this is the server that should have its module.
         if (request.loader == elsewhere->loader)
             throw std::runtime_error(

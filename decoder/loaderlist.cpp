@@ -20,25 +20,25 @@ namespace {
 class ElsewhereLoader : public FormatLoader
 {
 public:
-    ElsewhereLoader(bool (*recognise)(QByteArrayView), ElsewhereFormat format)
+    ElsewhereLoader(bool (*recognise)(QByteArrayView), const char *formatName)
         : m_recognise(recognise)
-        , m_format(format)
+        , m_formatName(formatName)
     {
     }
     bool recognises(QByteArrayView head) const override { return m_recognise(head); }
     DecodedPicture load(QIODevice &) const override { throw std::logic_error("decoded in another server"); }
-    const ElsewhereFormat &format() const { return m_format; }
+    const char *formatName() const { return m_formatName; }
 
 private:
     bool (*m_recognise)(QByteArrayView);
-    ElsewhereFormat m_format;
+    const char *m_formatName;
 };
 
-const ElsewhereLoader avifElsewhere(IsAvifHead, {"avif", "AVIF"});
-const ElsewhereLoader heifElsewhere(IsHeifHead, {"heif", "HEIF"});
-const ElsewhereLoader jxlElsewhere(IsJxlHead, {"jxl", "JPEG XL"});
-const ElsewhereLoader wmfElsewhere(IsWmfHead, {"wmf", "WMF"});
-const ElsewhereLoader emfElsewhere(IsEmfHead, {"emf", "EMF"});
+const ElsewhereLoader avifElsewhere(IsAvifHead, "AVIF");
+const ElsewhereLoader heifElsewhere(IsHeifHead, "HEIF");
+const ElsewhereLoader jxlElsewhere(IsJxlHead, "JPEG XL");
+const ElsewhereLoader wmfElsewhere(IsWmfHead, "WMF");
+const ElsewhereLoader emfElsewhere(IsEmfHead, "EMF");
 
 std::vector<NamedLoader> &loaders()
 {
@@ -110,13 +110,16 @@ LoaderModule ModuleOfLoader(QByteArrayView name)
     return LoaderModule::Builtin;
 }
 
-const ElsewhereFormat *LoadedElsewhere(const FormatLoader *loader)
+std::optional<ElsewhereFormat> LoadedElsewhere(const FormatLoader *loader)
 {
-    for (const ElsewhereLoader *standIn : {&avifElsewhere, &heifElsewhere, &jxlElsewhere, &wmfElsewhere, &emfElsewhere}) {
-        if (standIn == loader)
-            return &standIn->format();
+    for (const NamedLoader &named : loaders()) {
+        if (named.loader != loader || named.module == LoaderModule::Builtin)
+            continue;
+        // Installed from its module, the loader is no stand-in any more.
+        if (const auto *standIn = dynamic_cast<const ElsewhereLoader *>(loader))
+            return ElsewhereFormat{named.name, standIn->formatName()};
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 void InstallFormatLoader(const char *name, const FormatLoader &loader)

@@ -10,6 +10,7 @@
 
 #include <QByteArrayView>
 
+#include <optional>
 #include <vector>
 
 enum class LoaderModule {
@@ -49,9 +50,9 @@ struct ElsewhereFormat {
     const char *loader;      // the loader's name
     const char *formatName;  // as a person knows the format
 };
-// What loader stands in for, when it stands in for a loader of such a module; null for a loader
+// What loader stands in for, when it stands in for a loader of such a module; nothing for a loader
 // that decodes.
-const ElsewhereFormat *LoadedElsewhere(const FormatLoader *loader);
+std::optional<ElsewhereFormat> LoadedElsewhere(const FormatLoader *loader);
 
 // Puts a module's loader in the place of the one standing in for it (see loadermodule.h).
 void InstallFormatLoader(const char *name, const FormatLoader &loader);

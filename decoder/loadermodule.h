@@ -10,9 +10,7 @@
 #include "decoder/loaderlist.h"
 
 #include <QByteArray>
-#include <QString>
 
 // Loads module from folder (the helper's own) and installs its loaders, each prepared
-// (FormatLoader::prepare). False with the reason when it cannot: the module's formats are then
-// refused with it.
-bool LoadLoaderModule(LoaderModule module, const QByteArray &folder, QString *failure);
+// (FormatLoader::prepare). False when it cannot: the module's formats are then refused by name.
+bool LoadLoaderModule(LoaderModule module, const QByteArray &folder);

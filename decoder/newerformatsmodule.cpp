@@ -1,6 +1,5 @@
 // zentrova-decoder-newer: the newer formats' loaders as a module of the helper (loadermodule.h).
 
-#include "decoder/loadermodule.h"
 #include "decoder/loaderlist.h"
 
 extern "C" Q_DECL_EXPORT void zentrova_install_loaders() { InstallNewerFormatLoaders(); }

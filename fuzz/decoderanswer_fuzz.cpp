@@ -1,7 +1,8 @@
 // The program's reading of what a decoding child answers, where it meets bytes from a process
 // that has read a hostile picture: whatever the child sends, a picture header that is accepted
 // describes a picture in a sendable format with a count of damaged rows it can have, rows are announced with the length their format gives
-// them, and a reason is short and free of control characters. Input: one message from a child.
+// them, a reason is short and free of control characters, and a loader named to ask again is a short
+// lower-case word. Input: one message from a child.
 
 #include "compositing/decoderprotocol.h"
 #include "compositing/picturesizepolicy.h"
@@ -37,6 +38,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             FUZZ_CHECK(header.size.width() > 0 && header.size.height() > 0 && isSendableFormat(header.format));
             FUZZ_CHECK(header.rowBytes == packedRowBytes(header.size.width(), header.format));
             FUZZ_CHECK(header.profileBytes >= 0 && header.profileBytes <= maxProfileBytes);
+        }
+        break;
+    }
+    case Kind::Elsewhere: {
+        QByteArray loader;
+        if (parseElsewhere(message, loader)) {
+            FUZZ_CHECK(!loader.isEmpty() && loader.size() <= maxLoaderNameBytes);
+            for (const char c : loader)
+                FUZZ_CHECK(c >= 'a' && c <= 'z');
         }
         break;
     }
