@@ -3,7 +3,7 @@
 // window's frames, already on disk as PNG, into the same file with the same filters; the video
 // (MP4) also by the window, from the menu command to the encoder's end and the frames' removal,
 // and by the encoder alone from the very yuv420p frames zentrova-cli streams to it, ready in one
-// raw file, with the same options and environment: the encoder's own share of zentrova-cli's time.
+// YUV4MPEG2 file, with the same options and environment: the encoder's own share of zentrova-cli's time.
 // With ZENTROVA_BASELINE_CLI naming another build of zentrova-cli (an older one, say), its video
 // runs too, taking turns, against the same encoder alone.
 // The video at 715 x 715, 1920 x 1080 and 3840 x 2160; the animations (GIF, WebP, APNG) at the
@@ -63,7 +63,7 @@ struct VideoSize {
     QString base;
     QString overlay;
     QString frames;   // the window's frames, for the encoder alone
-    QString raw;      // the same frames as the encoder's raw yuv420p input, in one file
+    QString raw;      // the same frames as the encoder's yuv420p input, in one YUV4MPEG2 file
 };
 
 } // namespace
@@ -113,7 +113,7 @@ int main(int argc, char **argv)
         video.base = prefix + QStringLiteral("-base.jpg");
         video.overlay = prefix + QStringLiteral("-overlay.jpg");
         video.frames = prefix + QStringLiteral("-frames/");
-        video.raw = prefix + QStringLiteral("-frames.yuv");
+        video.raw = prefix + QStringLiteral("-frames.y4m");
         SaveGraphicAs(sampleBase.scaled(video.size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), "jpg", video.base);
         SaveGraphicAs(sampleOverlay.scaled(video.size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), "jpg", video.overlay);
         QDir().mkpath(video.frames);
@@ -199,7 +199,7 @@ int main(int argc, char **argv)
                 made.push_back(benchmark::RegisterBenchmark(("EncoderAloneRaw" + suffix).c_str(), [&, encoded](benchmark::State &state) {
                     prepareRawFrames(video);
                     DiscardingLog log;
-                    const QString command = StreamEncoderCommand(encoded, YuvFrameConverter::encoderInputOptions(video.size), {})
+                    const QString command = StreamEncoderCommand(encoded, YuvFrameConverter::encoderInputOptions(), {})
                                             + QStringLiteral(" < ") + quoteForInterpreter(video.raw);
                     for (auto _ : state) {
                         if (RunConsoleCommand(command, root.path(), log, {}, encoderEnvironment()) != 0)
@@ -240,7 +240,7 @@ int main(int argc, char **argv)
             const auto raw = reporter.spreadOf("EncoderAloneRaw" + suffix);
             if (raw.median <= 0)
                 continue;
-            std::printf("  %s: encoder alone on the raw yuv420p frames %.2f s (%.2f - %.2f)\n", suffix.c_str() + 1, raw.median,
+            std::printf("  %s: encoder alone on the ready yuv420p frames %.2f s (%.2f - %.2f)\n", suffix.c_str() + 1, raw.median,
                         raw.min, raw.max);
             for (const char *way : {"Cli", "Baseline"}) {
                 const auto spread = reporter.spreadOf(way + suffix);

@@ -9,6 +9,7 @@
 #include "platform/interruption.h"
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <stdexcept>
 #include <utility>
@@ -72,17 +73,30 @@ void warnAboutRows(const PictureRowSource &rows, const CliWarnings &warn)
         warn(warning);
 }
 
-// Loads fileName and hands the picture and its colours to use; its size is kept in size.
-void loadInto(const QString &fileName, const CliWarnings &warn, QSize &size,
-              const std::function<void(QImage, const QByteArray &)> &use)
+// A picture loaded and made ready for the composer, with what its loader said about it.
+struct LoadedPicture {
+    ComposerPicture picture;
+    QSize size;
+    QString warning;
+};
+
+LoadedPicture loadForComposer(const QString &fileName, const std::function<ComposerPicture(QImage, QByteArray)> &prepare)
 {
+    LoadedPicture loaded;
     loading(fileName, [&] {
-        PictureLoadResult loaded = LoadPictureFile(fileName);
-        if (!loaded.warning.isEmpty() && warn)
-            warn(loaded.warning);
-        size = loaded.image.size();
-        use(std::move(loaded.image), loaded.iccProfile);
+        PictureLoadResult result = LoadPictureFile(fileName);
+        loaded.warning = result.warning;
+        loaded.size = result.image.size();
+        // Handed over whole, so the decoded picture turns into its 24-bit form in its own memory.
+        loaded.picture = prepare(std::move(result.image), std::move(result.iccProfile));
     });
+    return loaded;
+}
+
+void tell(const CliWarnings &warn, const QString &warning)
+{
+    if (!warning.isEmpty() && warn)
+        warn(warning);
 }
 
 } // namespace
@@ -96,11 +110,25 @@ void stopIfInterrupted()
 CliPictures::CliPictures(const CliRequest &request, const CliWarnings &warn)
 {
     m_composer.setKeepOverlayAlpha(request.keepOverlayAlpha);
-    // Handed over whole, so each decoded picture turns into its 24-bit form in its own memory.
-    loadInto(request.base, warn, m_baseSize,
-             [this](QImage picture, const QByteArray &icc) { m_composer.setBase(std::move(picture), icc); });
-    loadInto(request.overlay, warn, m_overlaySize,
-             [this](QImage picture, const QByteArray &icc) { m_composer.setOverlay(std::move(picture), icc); });
+    // The two load at the same time, each decoded by a helper child of its own and made ready on a
+    // thread of its own; what they say comes in the order it always has: the base's first, and
+    // nothing about the overlay when the base fails.
+    const bool keepOverlayAlpha = request.keepOverlayAlpha;
+    std::future<LoadedPicture> overlay = std::async(std::launch::async, [&request, keepOverlayAlpha] {
+        return loadForComposer(request.overlay, [keepOverlayAlpha](QImage picture, QByteArray icc) {
+            return ComposerPicture::forOverlay(std::move(picture), keepOverlayAlpha, std::move(icc));
+        });
+    });
+    LoadedPicture base = loadForComposer(request.base, [](QImage picture, QByteArray icc) {
+        return ComposerPicture::forBase(std::move(picture), std::move(icc));
+    });
+    tell(warn, base.warning);
+    m_baseSize = base.size;
+    m_composer.setBase(std::move(base.picture));
+    LoadedPicture loadedOverlay = overlay.get();
+    tell(warn, loadedOverlay.warning);
+    m_overlaySize = loadedOverlay.size;
+    m_composer.setOverlay(std::move(loadedOverlay.picture));
 }
 
 QImage CliPictures::checkedPreview(QImage preview, const SliderPositions &sliders) const
@@ -173,8 +201,12 @@ ComposedPicture CliPictures::composeOnce(const CliRequest &request, const CliWar
     });
     QByteArray profile = pictures.m_composer.baseProfile();
     if (!overlay) {
-        loadInto(request.overlay, warn, pictures.m_overlaySize,
-                 [&](QImage picture, const QByteArray &icc) { pictures.m_composer.setOverlay(std::move(picture), icc); });
+        LoadedPicture loaded = loadForComposer(request.overlay, [&request](QImage picture, QByteArray icc) {
+            return ComposerPicture::forOverlay(std::move(picture), request.keepOverlayAlpha, std::move(icc));
+        });
+        tell(warn, loaded.warning);
+        pictures.m_overlaySize = loaded.size;
+        pictures.m_composer.setOverlay(std::move(loaded.picture));
         return {pictures.takeComposed(request.sliders), std::move(profile)};
     }
     pictures.m_overlaySize = overlay->size();

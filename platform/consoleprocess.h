@@ -9,6 +9,8 @@
 #include <QByteArrayList>
 #include <QString>
 
+class QProcess;
+
 #include <functional>
 
 // What the child reads: nothing (the empty device), or what writeInput() writes.
@@ -65,6 +67,10 @@ private:
 
 // The interpreter's quoting of one argument: the text stays one word with every character literal.
 QString quoteForInterpreter(const QString &argument);
+
+// Makes process run below the normal priority from its next start on: it gets a processor when
+// the others' work leaves one free (and all of one when nothing else runs).
+void runBelowNormalPriority(QProcess &process);
 
 // The file name of a program as the system spells it ("ffmpeg" here, "ffmpeg.exe" on Windows).
 QString programFileName(const QString &baseName);

@@ -6,6 +6,7 @@
 #include "platform/processgroup_posix.h"
 
 #include <QByteArrayList>
+#include <QProcess>
 
 #include <cerrno>
 #include <csignal>
@@ -316,3 +317,9 @@ QString quoteForInterpreter(const QString &argument)
 }
 
 QString programFileName(const QString &baseName) { return baseName; }
+
+void runBelowNormalPriority(QProcess &process)
+{
+    // Ten steps down: a tenth of the weight of a normal process when both want a processor.
+    process.setChildProcessModifier([] { (void)::nice(10); });
+}

@@ -309,10 +309,13 @@ TEST_F(ZentrovaCli, AVideoShortOfFramesIsRefused)
 {
     const QString encoder = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
     ASSERT_FALSE(encoder.isEmpty());
-    constexpr int frameBytes = 64 * 48 * 3 / 2;   // one 64 × 48 frame in YUV 4:2:0
+    // The frames come as a YUV4MPEG2 stream: its header, then each 64 × 48 frame in YUV 4:2:0
+    // after its own marker.
+    constexpr int headerBytes = sizeof "YUV4MPEG2 W64 H48\n" - 1;
+    constexpr int frameBytes = sizeof "FRAME\n" - 1 + 64 * 48 * 3 / 2;
     const QProcessEnvironment environment = withStandInEncoder(
         QStringLiteral("#!/bin/sh\n{ head -c %1; cat > /dev/null; } | %2 \"$@\"\n")
-            .arg(40 * frameBytes)
+            .arg(headerBytes + 40 * frameBytes)
             .arg(quoteForInterpreter(encoder))
             .toLocal8Bit());
     writeFile(QStringLiteral("fade.webm"), "the video from before");

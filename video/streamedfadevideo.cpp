@@ -198,10 +198,13 @@ StreamedFadeVideo::StreamedFadeVideo(const FadeVideoJob &job)
     // there); no frame is ever written to it.
     try {
         m_run->target = std::make_unique<VideoTarget>(job);
-        // An animation's frames go as pictures that say their size, so its encoder need not wait
-        // for the first.
+        // Frames in a stream that says their size (an animation's as pictures, a video's as
+        // YUV4MPEG2) let the encoder start now, its own start overlapping the pictures' loading;
+        // only frames scaled by the encoder go raw, after the first says their size.
         if (isAnimation(fadeOutputKind(job.outputFile)))
             m_run->start(job, PamFrameWriter::encoderInputOptions());
+        else if (job.shape.width <= 0)
+            m_run->start(job, YuvFrameConverter::encoderInputOptions());
     } catch (const std::runtime_error &) {
         m_run->targetFailure = std::current_exception();
     }
@@ -250,7 +253,7 @@ bool StreamedFadeVideo::encode(const FadeVideoJob &job, const FadeVideoHooks &ho
     else
         writeFrame = [&converter](const QImage &picture, QIODevice &device) { converter->writeFrame(picture, device); };
     if (!run.startTried)
-        run.start(job, rawFrames ? RawFrameWriter::encoderInputOptions(size) : YuvFrameConverter::encoderInputOptions(size));
+        run.start(job, rawFrames ? RawFrameWriter::encoderInputOptions(size) : YuvFrameConverter::encoderInputOptions());
     if (!run.started)
         return fail(QStringLiteral("The encoder could not be started or was stopped."));
     VideoReadBack &readBack = *run.readBack;

@@ -135,6 +135,11 @@ VideoReadBack::VideoReadBack(const QString &fileName, const QString &programFold
     // video is there.
     if (!listCanName(fileName) || m_animation)
         return;
+    // Starting (loading their libraries) is all they do until the video is there: work for a core
+    // nobody else needs, so they give way to the encoder's start and the pictures' loading, which
+    // decide how soon the video is done. At the end they are all that runs.
+    for (QProcess *early : {&m_prober, &m_lastFrames})
+        runBelowNormalPriority(*early);
     const QStringList listed = quietly()
                                + QStringList{QStringLiteral("-protocol_whitelist"), QStringLiteral("file,pipe"), QStringLiteral("-f"),
                                              QStringLiteral("concat"), QStringLiteral("-safe"), QStringLiteral("0"),

@@ -65,7 +65,6 @@ YuvFrameConverter::YuvFrameConverter(QSize size, YuvRowCode code)
     , m_chromaHeight((size.height() + 1) / 2)
     , m_filter(size.height())
     , m_sourceRow(yuvSourceRow(code))
-    , m_planes(size_t(frameBytes()))
 {
     // A stripe per core, of at least 16 chroma rows: the rows each stripe's filter reads above its
     // first are converted twice.
@@ -159,14 +158,39 @@ void YuvFrameConverter::convert(const QImage &frame, uchar *planes)
         helper.join();
 }
 
-void YuvFrameConverter::writeFrame(const QImage &frame, QIODevice &device)
+namespace {
+
+constexpr char frameMarker[] = "FRAME\n";
+constexpr qsizetype frameMarkerBytes = sizeof frameMarker - 1;
+
+void writeAll(QIODevice &device, const char *data, qint64 size)
 {
-    convert(frame, m_planes.data());
-    if (device.write(reinterpret_cast<const char *>(m_planes.data()), frameBytes()) != frameBytes())
+    if (device.write(data, size) != size)
         throw std::runtime_error(device.errorString().toStdString());
 }
 
-QString YuvFrameConverter::encoderInputOptions(QSize size)
+} // namespace
+
+void YuvFrameConverter::writeFrame(const QImage &frame, QIODevice &device)
 {
-    return QStringLiteral("-f rawvideo -pix_fmt yuv420p -s %1x%2").arg(size.width()).arg(size.height());
+    if (!m_headerWritten) {
+        // Only the size and the plain 4:2:0 the encoder's raw input would have: no chroma siting,
+        // aspect or interlacing, which the raw input leaves unsaid too (and the rate is the
+        // encoder command's own).
+        const QByteArray header = QByteArrayLiteral("YUV4MPEG2 W") + QByteArray::number(m_size.width()) + QByteArrayLiteral(" H")
+                                  + QByteArray::number(m_size.height()) + QByteArrayLiteral("\n");
+        writeAll(device, header.constData(), header.size());
+        m_headerWritten = true;
+    }
+    if (m_frame.empty()) {
+        m_frame.resize(size_t(frameMarkerBytes + frameBytes()));
+        std::copy_n(frameMarker, frameMarkerBytes, m_frame.begin());
+    }
+    convert(frame, m_frame.data() + frameMarkerBytes);
+    writeAll(device, reinterpret_cast<const char *>(m_frame.data()), qint64(m_frame.size()));
+}
+
+QString YuvFrameConverter::encoderInputOptions()
+{
+    return QStringLiteral("-f yuv4mpegpipe");
 }

@@ -3,7 +3,8 @@
 // the encoder's conversion library makes of them for a "format=yuv420p" filter on this machine (its
 // BT.601 studio-range weights, its rounding, its bicubic halving of the chroma rows), so the video
 // is what the encoder makes of the same frames read from PNG files. The encoder then has only to
-// encode, while the next frame is being converted here.
+// encode, while the next frame is being converted here. The frames go as a YUV4MPEG2 stream, whose
+// header says their size: the encoder can be started before the first frame is known.
 
 #include "video/chromafilter.h"
 #include "video/yuvsourcerow.h"
@@ -34,11 +35,13 @@ public:
     // and black.
     void convert(const QImage &frame, uchar *planes);
 
-    // Writes frame as raw yuv420p. Throws std::runtime_error when the device fails.
+    // Writes frame into a YUV4MPEG2 stream of 4:2:0 frames, the stream's header before the first:
+    // the planes as convert() makes them, each frame in one write. Throws std::runtime_error when
+    // the device fails.
     void writeFrame(const QImage &frame, QIODevice &device);
 
-    // The encoder's input options for such frames, before its "-i".
-    static QString encoderInputOptions(QSize size);
+    // The encoder's input options for such a stream, before its "-i".
+    static QString encoderInputOptions();
 
 private:
     struct Band;
@@ -50,5 +53,6 @@ private:
     ChromaFilter m_filter;
     YuvSourceRow m_sourceRow;
     std::vector<std::unique_ptr<Band>> m_bands;
-    std::vector<uchar> m_planes;
+    std::vector<uchar> m_frame;   // a frame's marker, then its planes
+    bool m_headerWritten = false;
 };
