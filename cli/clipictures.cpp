@@ -93,10 +93,20 @@ LoadedPicture loadForComposer(const QString &fileName, const std::function<Compo
     return loaded;
 }
 
-void tell(const CliWarnings &warn, const QString &warning)
+LoadedPicture loadOverlayForComposer(const QString &fileName, bool keepOverlayAlpha)
 {
-    if (!warning.isEmpty() && warn)
-        warn(warning);
+    return loadForComposer(fileName, [keepOverlayAlpha](QImage picture, QByteArray icc) {
+        return ComposerPicture::forOverlay(std::move(picture), keepOverlayAlpha, std::move(icc));
+    });
+}
+
+// The loaded picture, once what its loader said is told; its size is kept in size.
+ComposerPicture taken(LoadedPicture loaded, const CliWarnings &warn, QSize &size)
+{
+    if (!loaded.warning.isEmpty() && warn)
+        warn(loaded.warning);
+    size = loaded.size;
+    return std::move(loaded.picture);
 }
 
 } // namespace
@@ -113,22 +123,14 @@ CliPictures::CliPictures(const CliRequest &request, const CliWarnings &warn)
     // The two load at the same time, each decoded by a helper child of its own and made ready on a
     // thread of its own; what they say comes in the order it always has: the base's first, and
     // nothing about the overlay when the base fails.
-    const bool keepOverlayAlpha = request.keepOverlayAlpha;
-    std::future<LoadedPicture> overlay = std::async(std::launch::async, [&request, keepOverlayAlpha] {
-        return loadForComposer(request.overlay, [keepOverlayAlpha](QImage picture, QByteArray icc) {
-            return ComposerPicture::forOverlay(std::move(picture), keepOverlayAlpha, std::move(icc));
-        });
+    std::future<LoadedPicture> overlay = std::async(std::launch::async, [&request] {
+        return loadOverlayForComposer(request.overlay, request.keepOverlayAlpha);
     });
     LoadedPicture base = loadForComposer(request.base, [](QImage picture, QByteArray icc) {
         return ComposerPicture::forBase(std::move(picture), std::move(icc));
     });
-    tell(warn, base.warning);
-    m_baseSize = base.size;
-    m_composer.setBase(std::move(base.picture));
-    LoadedPicture loadedOverlay = overlay.get();
-    tell(warn, loadedOverlay.warning);
-    m_overlaySize = loadedOverlay.size;
-    m_composer.setOverlay(std::move(loadedOverlay.picture));
+    m_composer.setBase(taken(std::move(base), warn, m_baseSize));
+    m_composer.setOverlay(taken(overlay.get(), warn, m_overlaySize));
 }
 
 QImage CliPictures::checkedPreview(QImage preview, const SliderPositions &sliders) const
@@ -201,12 +203,8 @@ ComposedPicture CliPictures::composeOnce(const CliRequest &request, const CliWar
     });
     QByteArray profile = pictures.m_composer.baseProfile();
     if (!overlay) {
-        LoadedPicture loaded = loadForComposer(request.overlay, [&request](QImage picture, QByteArray icc) {
-            return ComposerPicture::forOverlay(std::move(picture), request.keepOverlayAlpha, std::move(icc));
-        });
-        tell(warn, loaded.warning);
-        pictures.m_overlaySize = loaded.size;
-        pictures.m_composer.setOverlay(std::move(loaded.picture));
+        pictures.m_composer.setOverlay(
+            taken(loadOverlayForComposer(request.overlay, request.keepOverlayAlpha), warn, pictures.m_overlaySize));
         return {pictures.takeComposed(request.sliders), std::move(profile)};
     }
     pictures.m_overlaySize = overlay->size();

@@ -9,9 +9,9 @@
 #include <QByteArrayList>
 #include <QString>
 
-class QProcess;
-
 #include <functional>
+
+class QProcess;
 
 // What the child reads: nothing (the empty device), or what writeInput() writes.
 enum class ChildInput { Empty, Pipe };

@@ -1,19 +1,10 @@
 #include "video/pamframewriter.h"
 
+#include "video/framebyteswrite.h"
+
 #include <QIODevice>
 
 #include <cstring>
-#include <stdexcept>
-
-namespace {
-
-void writeAll(QIODevice &device, const char *data, qint64 size)
-{
-    if (device.write(data, size) != size)
-        throw std::runtime_error(device.errorString().toStdString());
-}
-
-} // namespace
 
 void PamFrameWriter::writeFrame(const QImage &frame, QIODevice &device)
 {
@@ -24,8 +15,8 @@ void PamFrameWriter::writeFrame(const QImage &frame, QIODevice &device)
     // Rows without padding go as they are; padded ones are packed first, so that a frame is never
     // a write a row: a row is a system call or three.
     if (frame.bytesPerLine() == rowBytes) {
-        writeAll(device, header.constData(), header.size());
-        writeAll(device, reinterpret_cast<const char *>(frame.constBits()), pixelBytes);
+        WriteFrameBytes(device, header.constData(), header.size());
+        WriteFrameBytes(device, reinterpret_cast<const char *>(frame.constBits()), pixelBytes);
         return;
     }
     m_bytes.resize(header.size() + pixelBytes);
@@ -34,7 +25,7 @@ void PamFrameWriter::writeFrame(const QImage &frame, QIODevice &device)
     to += header.size();
     for (int y = 0; y < frame.height(); ++y, to += rowBytes)
         std::memcpy(to, frame.constScanLine(y), size_t(rowBytes));
-    writeAll(device, m_bytes.constData(), m_bytes.size());
+    WriteFrameBytes(device, m_bytes.constData(), m_bytes.size());
 }
 
 QString PamFrameWriter::encoderInputOptions()

@@ -1,21 +1,18 @@
 #include "video/rawframewriter.h"
 
-#include <QIODevice>
+#include "video/framebyteswrite.h"
 
-#include <stdexcept>
+#include <QIODevice>
 
 void RawFrameWriter::writeFrame(const QImage &frame, QIODevice &device)
 {
     const qint64 rowBytes = qint64(frame.width()) * 3;
     if (frame.bytesPerLine() == rowBytes) {
-        if (device.write(reinterpret_cast<const char *>(frame.constBits()), rowBytes * frame.height()) != rowBytes * frame.height())
-            throw std::runtime_error(device.errorString().toStdString());
+        WriteFrameBytes(device, reinterpret_cast<const char *>(frame.constBits()), rowBytes * frame.height());
         return;
     }
-    for (int y = 0; y < frame.height(); ++y) {
-        if (device.write(reinterpret_cast<const char *>(frame.constScanLine(y)), rowBytes) != rowBytes)
-            throw std::runtime_error(device.errorString().toStdString());
-    }
+    for (int y = 0; y < frame.height(); ++y)
+        WriteFrameBytes(device, reinterpret_cast<const char *>(frame.constScanLine(y)), rowBytes);
 }
 
 QString RawFrameWriter::encoderInputOptions(QSize size)

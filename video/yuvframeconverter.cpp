@@ -1,11 +1,11 @@
 #include "video/yuvframeconverter.h"
 
+#include "video/framebyteswrite.h"
 #include "video/yuvsourcerow.h"
 
-#include <QIODevice>
+#include <QByteArray>
 
 #include <algorithm>
-#include <stdexcept>
 #include <thread>
 
 namespace {
@@ -163,31 +163,23 @@ namespace {
 constexpr char frameMarker[] = "FRAME\n";
 constexpr qsizetype frameMarkerBytes = sizeof frameMarker - 1;
 
-void writeAll(QIODevice &device, const char *data, qint64 size)
-{
-    if (device.write(data, size) != size)
-        throw std::runtime_error(device.errorString().toStdString());
-}
-
 } // namespace
 
 void YuvFrameConverter::writeFrame(const QImage &frame, QIODevice &device)
 {
-    if (!m_headerWritten) {
+    // The stream's header goes with the first frame, whose memory is made then.
+    if (m_frame.empty()) {
         // Only the size and the plain 4:2:0 the encoder's raw input would have: no chroma siting,
         // aspect or interlacing, which the raw input leaves unsaid too (and the rate is the
         // encoder command's own).
         const QByteArray header = QByteArrayLiteral("YUV4MPEG2 W") + QByteArray::number(m_size.width()) + QByteArrayLiteral(" H")
                                   + QByteArray::number(m_size.height()) + QByteArrayLiteral("\n");
-        writeAll(device, header.constData(), header.size());
-        m_headerWritten = true;
-    }
-    if (m_frame.empty()) {
+        WriteFrameBytes(device, header.constData(), header.size());
         m_frame.resize(size_t(frameMarkerBytes + frameBytes()));
         std::copy_n(frameMarker, frameMarkerBytes, m_frame.begin());
     }
     convert(frame, m_frame.data() + frameMarkerBytes);
-    writeAll(device, reinterpret_cast<const char *>(m_frame.data()), qint64(m_frame.size()));
+    WriteFrameBytes(device, reinterpret_cast<const char *>(m_frame.data()), qint64(m_frame.size()));
 }
 
 QString YuvFrameConverter::encoderInputOptions()

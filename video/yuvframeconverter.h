@@ -53,6 +53,5 @@ private:
     ChromaFilter m_filter;
     YuvSourceRow m_sourceRow;
     std::vector<std::unique_ptr<Band>> m_bands;
-    std::vector<uchar> m_frame;   // a frame's marker, then its planes
-    bool m_headerWritten = false;
+    std::vector<uchar> m_frame;   // a frame's marker, then its planes; empty until the first frame
 };
